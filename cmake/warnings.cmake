@@ -1,9 +1,15 @@
-# Warnings on, and treated as errors, in the project's own code.
+# Warnings on in the project's own code. They are errors only where asked
+# for (the test command turns this on): a user's or a packager's build, of
+# any type, with any generator or a newer compiler, never fails on one.
+option(QZ_WERROR "Treat compiler warnings in the project's own code as errors" OFF)
+
 function(qz_warnings target)
   if(MSVC)
-    target_compile_options(${target} PRIVATE /W4 /WX)
+    target_compile_options(${target} PRIVATE /W4 $<$<BOOL:${QZ_WERROR}>:/WX>)
   else()
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wnon-virtual-dtor
-                                             -Wcast-align -Wnull-dereference -Werror)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow
+                                             $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>
+                                             -Wcast-align -Wnull-dereference
+                                             $<$<BOOL:${QZ_WERROR}>:-Werror>)
   endif()
 endfunction()

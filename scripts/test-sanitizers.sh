@@ -19,7 +19,7 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/
 for sanitize in address,undefined thread; do
     dir="$build-${sanitize%%,*}"
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
-        -DQZ_SANITIZE="$sanitize" >/dev/null
+        -DQZ_SANITIZE="$sanitize" -DQZ_WERROR=ON >/dev/null
     cmake --build "$dir"
     ctest --test-dir "$dir" --output-on-failure -j2 -E '^windows\.|^install_and_package$'
 done
@@ -27,6 +27,6 @@ done
 dir="$build-fuzz"
 CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBUILD_TESTING=ON -DQZ_LIBRARY_ONLY=ON -DQZ_FUZZ=ON \
-    -DQZ_SANITIZE=address,undefined -DQZ_FUZZ_SECONDS="${QZ_FUZZ_SECONDS:-60}" >/dev/null
+    -DQZ_SANITIZE=address,undefined -DQZ_WERROR=ON -DQZ_FUZZ_SECONDS="${QZ_FUZZ_SECONDS:-60}" >/dev/null
 cmake --build "$dir"
 ctest --test-dir "$dir" --output-on-failure -j2 -L fuzz

@@ -7,9 +7,17 @@ qz_need "${QZ_BUILD_PACKAGES[@]}" googletest libgtest-dev libbenchmark-dev libuv
     mingw-w64 wine64 xvfb "${QZ_XVFB_PACKAGES[@]}" libx11-dev libxfixes3
 
 build=${QZ_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
+# Warnings are errors in every build this command makes, and in no other.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+    -DQZ_WERROR=ON >/dev/null
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j2
+
+# A Release tree with CMake's default generator, as a user or a packager
+# builds it: the optimiser's own warnings show only here.
+release="$build-release"
+cmake -S . -B "$release" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DQZ_WERROR=ON >/dev/null
+cmake --build "$release" -j2
 
 # The same suite under sanitizers, and the parsers under a fuzzer.
 QZ_BUILD_DIR="$build" bash scripts/test-sanitizers.sh

@@ -114,9 +114,8 @@ void Form::placeCentred() {
 }
 
 QWidget *Form::control(std::string_view name, int index) const {
-    std::string wanted(name);
-    if (index >= 0) wanted += "(" + std::to_string(index) + ")";
-    return findChild<QWidget *>(QString::fromStdString(wanted), Qt::FindDirectChildrenOnly);
+    return findChild<QWidget *>(QString::fromStdString(qualifiedName(name, index)),
+                                Qt::FindDirectChildrenOnly);
 }
 
 CaptionLabel *Form::label(std::string_view name, int index) const {

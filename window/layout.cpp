@@ -107,8 +107,18 @@ std::span<const Control> controls() {
 }
 
 std::string qualifiedName(const Control &control) {
-    std::string name(control.name);
-    if (control.index >= 0) name += "(" + std::to_string(control.index) + ")";
+    return qualifiedName(control.name, control.index);
+}
+
+std::string qualifiedName(std::string_view plain, int index) {
+    std::string name(plain);
+    if (index >= 0) {
+        // Appended piece by piece: GCC 12 at -O2 warns falsely (-Wrestrict)
+        // about "(" + std::string.
+        name += '(';
+        name += std::to_string(index);
+        name += ')';
+    }
     return name;
 }
 

@@ -51,5 +51,6 @@ std::span<const Control> controls();
 
 // "Label20(3)" for an array element, the plain name otherwise.
 std::string qualifiedName(const Control &control);
+std::string qualifiedName(std::string_view name, int index);
 
 }  // namespace talvex
