@@ -42,3 +42,15 @@ install(CODE [[
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qztalvexConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/qztalvexConfigVersion.cmake DESTINATION ${QZ_CMAKE_DIR}
   COMPONENT development)
+
+# The manual: one page for the library and, for each of the sixteen names the
+# library exports, a page that leads to it (man 3 qzGetMemorySize).
+install(FILES ${PROJECT_SOURCE_DIR}/docs/man/qztalvex.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
+  COMPONENT development)
+file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/exports.map QZ_EXPORT_LINES REGEX "^ *qz[A-Za-z]+;")
+foreach(line ${QZ_EXPORT_LINES})
+  string(REGEX REPLACE "^ *(qz[A-Za-z]+);.*" "\\1" name "${line}")
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/man3/${name}.3 CONTENT ".so man3/qztalvex.3\n")
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/man3/${name}.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
+    COMPONENT development)
+endforeach()
