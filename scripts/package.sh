@@ -4,15 +4,16 @@
 # last as libqztalvex1-dbgsym and talvexview-dbgsym.
 # Usage: bash scripts/package.sh [DIR]
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# DIR and QZ_PACKAGE_BUILD_DIR are taken from where the command was started.
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$source_dir/build/packages}
+build=${QZ_PACKAGE_BUILD_DIR:-$source_dir/build/package-build}
+mkdir -p "$out" "$build"
+out=$(cd "$out" && pwd)
+build=$(cd "$build" && pwd)
+cd "$source_dir"
 source scripts/deps.sh
 qz_need "${QZ_BUILD_PACKAGES[@]}" "${QZ_PACKAGE_PACKAGES[@]}"
-
-out=${1:-build/packages}
-build=${QZ_PACKAGE_BUILD_DIR:-build/package-build}
-source_dir=$(pwd)
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -24,7 +25,6 @@ export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
     -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_SKIP_INSTALL_RPATH=ON >/dev/null
 cmake --build "$build" --target qztalvex talvexview
-build=$(cd "$build" && pwd)
 
 # dpkg's tools work in a source tree: the packaging files as debian/.
 cp -r packaging/debian "$work/debian"
