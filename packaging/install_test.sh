@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix, builds the example consumer
-# against it through its CMake package and through pkg-config, runs both,
-# then builds the Debian packages and checks what they hold.
+# against it through its CMake package and through pkg-config, and runs both.
+# (The Debian packages have a test of their own, package_test.sh.)
 set -euo pipefail
 build=$1
 examples=$2
@@ -15,12 +15,15 @@ libdir=$(dirname "$(find . -name 'libqztalvex.so.1' | head -n1)")
 [ -n "$libdir" ] || fail "no libqztalvex.so.1 installed"
 for f in include/qztalvex.h "$libdir/libqztalvex.so" "$libdir/libqztalvex.so.1" \
          "$libdir/pkgconfig/qztalvex.pc" "$libdir/cmake/qztalvex/qztalvexConfig.cmake" \
-         "$libdir/cmake/qztalvex/qztalvexConfigVersion.cmake"; do
+         "$libdir/cmake/qztalvex/qztalvexConfigVersion.cmake" share/man/man3/qztalvex.3 \
+         share/man/man3/qzGetMemorySize.3; do
     [ -e "$f" ] || fail "not installed: $f"
 done
 [ -L "$libdir/libqztalvex.so" ] && [ -L "$libdir/libqztalvex.so.1" ] || fail "soname links missing"
 if [ -d "$(dirname "$examples")/window" ]; then
-    for f in bin/talvexview share/applications/talvexview.desktop; do
+    for f in bin/talvexview share/applications/io.github.qztalvex.talvexview.desktop \
+             share/metainfo/io.github.qztalvex.talvexview.metainfo.xml share/man/man1/talvexview.1 \
+             share/icons/hicolor/256x256/apps/talvexview.png; do
         [ -e "$f" ] || fail "not installed: $f"
     done
     find share/icons -name 'talvexview.*' | grep -q . || fail "no icon installed"
@@ -36,24 +39,17 @@ cmake -S "$examples" -B "$work/by-package" -DCMAKE_PREFIX_PATH="$work/prefix" >/
 cmake --build "$work/by-package" >/dev/null
 check_output "$(LD_LIBRARY_PATH="$work/prefix/$libdir" "$work/by-package/figures")"
 
+# The pkg-config file names the prefix installed to, in plain absolute paths.
+flags=$(PKG_CONFIG_PATH="$work/prefix/$libdir/pkgconfig" pkg-config --cflags --libs qztalvex)
+[ "$(echo $flags)" = "-I$work/prefix/include -L$work/prefix/${libdir#./} -lqztalvex" ] ||
+    fail "pkg-config gives: $flags"
+# The manual page of each function leads to the library's page.
+[ "$(MANPATH=$work/prefix/share/man man -w 3 qzGetMemorySize)" = "$work/prefix/share/man/man3/qztalvex.3" ] ||
+    fail "man 3 qzGetMemorySize does not find qztalvex(3)"
+
 PKG_CONFIG_PATH="$work/prefix/$libdir/pkgconfig" \
     cmake -S "$examples" -B "$work/by-pkg-config" -DUSE_PKG_CONFIG=ON >/dev/null
 cmake --build "$work/by-pkg-config" >/dev/null
 check_output "$(LD_LIBRARY_PATH="$work/prefix/$libdir" "$work/by-pkg-config/figures")"
 
-# The Debian packages.
-(cd "$build" && cpack -G DEB -B "$work/debs" >/dev/null) || fail "cpack failed"
-lib_deb=$(ls "$work"/debs/libqztalvex1_*.deb)
-dev_deb=$(ls "$work"/debs/libqztalvex-dev_*.deb)
-dpkg-deb -x "$lib_deb" "$work/root"
-dpkg-deb -x "$dev_deb" "$work/root"
-find "$work/root/usr/lib" -name 'libqztalvex.so.1*' | grep -q . || fail "library package has no library"
-[ -e "$work/root/usr/include/qztalvex.h" ] || fail "development package has no header"
-if dpkg-deb -f "$lib_deb" Depends | grep -qi qt; then fail "library depends on Qt"; fi
-if ls "$work"/debs/talvexview_*.deb >/dev/null 2>&1; then
-    win_deb=$(ls "$work"/debs/talvexview_*.deb)
-    dpkg-deb -x "$win_deb" "$work/root"
-    [ -x "$work/root/usr/bin/talvexview" ] || fail "window package has no program"
-    dpkg-deb -f "$win_deb" Depends | grep -q 'libqt6widgets6' || fail "window package lacks its Qt dependency"
-fi
-echo "install and packages: ok"
+echo "install and consumers: ok"

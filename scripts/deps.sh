@@ -22,3 +22,6 @@ QZ_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev lib
 
 # What showing the window on a private X server and photographing it needs.
 QZ_XVFB_PACKAGES=(xvfb x11-utils xdotool imagemagick)
+
+# What building the Debian packages needs besides the build itself.
+QZ_PACKAGE_PACKAGES=(dpkg-dev binutils file gzip xz-utils)

@@ -14,14 +14,15 @@ export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
 
-# Tests of other builds (the Windows DLLs, the installed tree) have nothing
-# to gain from these and are left out.
+# Tests of other builds (the Windows DLLs; the installed tree, the packages
+# and the Python example, labelled install) have nothing to gain from these
+# and are left out.
 for sanitize in address,undefined thread; do
     dir="$build-${sanitize%%,*}"
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
         -DQZ_SANITIZE="$sanitize" -DQZ_WERROR=ON >/dev/null
     cmake --build "$dir"
-    ctest --test-dir "$dir" --output-on-failure -j2 -E '^windows\.|^install_and_package$'
+    ctest --test-dir "$dir" --output-on-failure -j2 -E '^windows\.' -LE '^install$'
 done
 
 dir="$build-fuzz"

@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include "actions.h"
+#include "display_check.h"
 #include "form.h"
 #include "library_binding.h"
 #include "version.h"
@@ -14,6 +15,7 @@ int main(int, char *argv[]) {
     // Only the program's own name goes to the toolkit: no option on the
     // command line changes what the program does.
     int argc = 1;
+    if (!talvex::displayReachable()) return 1;
     QApplication application(argc, argv);
     talvex::applyVersion(application);
     talvex::LibraryBinding library;

@@ -4,7 +4,9 @@
 One .ico file with three images: 32 x 32 in 2 colours (1 bit per pixel),
 32 x 32 in 16 colours and 16 x 16 in 16 colours (4 bits per pixel), each an
 uncompressed device-independent bitmap with an all-opaque mask. The two
-16-colour images are also written as PNG files for the desktop's icon theme.
+16-colour images are also written as PNG files for the desktop's icon theme,
+and the same motif in the same colours at 48, 64, 128 and 256 pixels, drawn
+four times larger and scaled down so that its curves are smooth.
 Needs python3-pil.
 """
 import os
@@ -24,6 +26,9 @@ VGA16 = [
 MONO = [(0, 0, 0), (255, 255, 255)]
 
 NAVY, YELLOW, WHITE, BLACK = 4, 11, 15, 0
+
+# The larger sizes of the desktop's icon theme.
+THEME_SIZES = (48, 64, 128, 256)
 
 
 def draw(size, back, letters, tail):
@@ -94,6 +99,12 @@ def main():
         rgb = Image.new("RGB", img.size)
         rgb.putdata([pal[i] for i in img.getdata()])
         rgb.save(os.path.join(HERE, "talvexview-%d.png" % img.size[0]), optimize=True)
+    for size in THEME_SIZES:
+        big = draw(size * 4, NAVY, WHITE, YELLOW)
+        rgb = Image.new("RGB", big.size)
+        rgb.putdata([VGA16[i] for i in big.getdata()])
+        rgb = rgb.resize((size, size), Image.LANCZOS)
+        rgb.save(os.path.join(HERE, "talvexview-%d.png" % size), optimize=True)
     print("talvexview.ico: %d bytes" % len(out))
 
 

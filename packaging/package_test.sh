@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Builds the Debian packages with scripts/package.sh and checks them as a
+# Debian packager would: what each holds and where, stripped binaries with
+# their debug symbols apart, the library's control files, the manual pages,
+# the desktop files, and lintian's verdict (any error or warning fails) when
+# lintian is installed. Usage: package_test.sh SOURCE_DIR
+set -euo pipefail
+source_dir=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+QZ_PACKAGE_BUILD_DIR=$work/build bash "$source_dir/scripts/package.sh" "$work/debs" >"$work/log" 2>&1 ||
+    { cat "$work/log" >&2; fail "scripts/package.sh failed"; }
+multiarch=$(dpkg-architecture -q DEB_HOST_MULTIARCH)
+deb() { ls "$work"/debs/"$1"_*.deb 2>/dev/null || fail "no package $1"; }
+field() { dpkg-deb -f "$(deb "$1")" "$2"; }
+
+lib=libqztalvex1 dev=libqztalvex-dev win=talvexview
+for pkg in $lib $dev $win $lib-dbgsym $win-dbgsym; do
+    dpkg-deb -x "$(deb "$pkg")" "$work/$pkg"
+    dpkg-deb -e "$(deb "$pkg")" "$work/$pkg.control"
+done
+for pkg in $lib $dev $win; do
+    doc=$work/$pkg/usr/share/doc/$pkg
+    grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+        "$doc/copyright" || fail "$pkg: no machine-readable copyright"
+    grep -q '^License: Expat' "$doc/copyright" || fail "$pkg: copyright names no licence"
+    zcat "$doc/changelog.Debian.gz" | head -n1 | grep -q "^qztalvex ($(field $pkg Version))" ||
+        fail "$pkg: changelog does not start with its version"
+    [[ "$(field $pkg Version)" == *-* ]] || fail "$pkg: no Debian revision"
+    [ -n "$(field $pkg Homepage)" ] || fail "$pkg: no Homepage"
+    for script in preinst postinst prerm postrm; do
+        [ ! -e "$work/$pkg.control/$script" ] || fail "$pkg: maintainer script $script"
+    done
+done
+
+# The library: multiarch, stripped, symbols apart, shlibs, symbols, trigger.
+so=$work/$lib/usr/lib/$multiarch/libqztalvex.so.1.0.0
+[ -f "$so" ] && [ -L "$work/$lib/usr/lib/$multiarch/libqztalvex.so.1" ] ||
+    fail "library not in /usr/lib/$multiarch"
+[ "$(field $lib Multi-Arch)" = same ] && [ "$(field $dev Multi-Arch)" = same ] ||
+    fail "library packages are not Multi-Arch: same"
+for recommended in libx11-6 libxfixes3; do
+    field $lib Recommends | grep -qw "$recommended" || fail "library does not recommend $recommended"
+done
+grep -qx 'activate-noawait ldconfig' "$work/$lib.control/triggers" || fail "no ldconfig trigger"
+grep -qx 'libqztalvex 1 libqztalvex1 (>= [0-9.]*)' "$work/$lib.control/shlibs" || fail "no shlibs"
+exported=$(sed -n 's/^ *\(qz[A-Za-z]*\);.*/\1/p' "$source_dir/library/exports.map" | sort)
+[ "$(sed -n 's/^ \(qz[A-Za-z]*\)@Base .*/\1/p' "$work/$lib.control/symbols" | sort)" = "$exported" ] ||
+    fail "symbols file does not list the exported names"
+
+# Stripped binaries; their debug information in -dbgsym under the build id.
+for pair in "$lib:$so" "$win:$work/$win/usr/bin/talvexview"; do
+    pkg=${pair%%:*} file=${pair#*:}
+    ! readelf -S "$file" | grep -Eq '\.(symtab|debug_info)' || fail "$file is not stripped"
+    id=$(readelf -n "$file" | awk '/Build ID:/ {print $3}')
+    debug=$work/$pkg-dbgsym/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
+    readelf -S "$debug" | grep -q '\.debug_info' || fail "$pkg-dbgsym has no debug information for $id"
+done
+! readelf -d "$work/$win/usr/bin/talvexview" | grep -Eq 'RPATH|RUNPATH' || fail "talvexview has a search path"
+
+# The development files: pkg-config with plain absolute directories.
+pc=$work/$dev/usr/lib/$multiarch/pkgconfig/qztalvex.pc
+[ -f "$pc" ] || fail "no pkg-config file in the multiarch directory"
+! grep -q '\.\.' "$pc" || fail "pkg-config file climbs directories: $(cat "$pc")"
+[ "$(PKG_CONFIG_PATH=${pc%/*} pkg-config --variable=libdir qztalvex)" = "/usr/lib/$multiarch" ] ||
+    fail "pkg-config libdir: $(cat "$pc")"
+[ "$(PKG_CONFIG_PATH=${pc%/*} pkg-config --variable=includedir qztalvex)" = /usr/include ] ||
+    fail "pkg-config includedir: $(cat "$pc")"
+[ -f "$work/$dev/usr/include/qztalvex.h" ] || fail "no header"
+
+# Manual pages: compressed, one name per function, rendered without warnings.
+man=$work/$dev/usr/share/man/man3
+for name in $exported; do
+    [ "$(readlink "$man/$name.3.gz")" = qztalvex.3.gz ] || fail "no manual page for $name"
+    grep -q "^\.BI* \"*int32_t $name(" <(zcat "$man/qztalvex.3.gz") || fail "$name not in the synopsis"
+done
+for page in "$man/qztalvex.3.gz" "$work/$win/usr/share/man/man1/talvexview.1.gz"; do
+    gzip -t "$page" || fail "$page is not gzip"
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "$page: $warnings"
+done
+MANWIDTH=80 man -l "$man/qztalvex.3.gz" 2>/dev/null | grep -q 2147483647 || fail "no saturation in qztalvex(3)"
+
+# The window's desktop files.
+share=$work/$win/usr/share
+desktop=$(ls "$share"/applications/*.desktop)
+metainfo=$(ls "$share"/metainfo/*.metainfo.xml)
+[ "$(basename "$desktop" .desktop)" = "$(basename "$metainfo" .metainfo.xml)" ] ||
+    fail "desktop file and metainfo differ in name"
+grep -q '^Keywords=.' "$desktop" || fail "desktop file has no Keywords"
+for size in 48 64 128 256; do
+    icon=$share/icons/hicolor/${size}x$size/apps/talvexview.png
+    file -b "$icon" | grep -q "$size x $size" || fail "no $size px icon"
+done
+if command -v appstreamcli >/dev/null; then
+    appstreamcli validate --no-net "$metainfo" >"$work/appstream" 2>&1 ||
+        fail "appstreamcli: $(cat "$work/appstream")"
+fi
+if command -v desktop-file-validate >/dev/null; then
+    out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ] || fail "desktop-file-validate: $out"
+fi
+
+# lintian's verdict on every package.
+if command -v lintian >/dev/null; then
+    lintian --fail-on error,warning --display-info "$work"/debs/*.deb >"$work/lintian" 2>&1 ||
+        { cat "$work/lintian" >&2; fail "lintian"; }
+    if grep -E '^[EW]: ' "$work/lintian"; then fail "lintian has errors or warnings"; fi
+    echo "lintian: $(grep -c '^[A-Z]: ' "$work/lintian" || true) notes, no error or warning"
+else
+    echo "lintian is not installed: packages not checked by it"
+fi
+echo "Debian packages: $(cd "$work/debs" && echo *.deb)"

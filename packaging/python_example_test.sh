@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The Python example against the built library: it binds all sixteen
+# functions, and what it prints is what the kernel says.
+# Usage: python_example_test.sh EXAMPLE LIBRARY
+set -euo pipefail
+example=$1
+library=$2
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+out=$(python3 "$example" "$library") || fail "the example failed: $out"
+figure() { sed -n "s/^$1  *//p" <<<"$out"; }
+
+# Total physical memory in kilobytes is MemTotal itself, as long as it fits.
+total=$(awk '/^MemTotal:/ {print $2}' /proc/meminfo)
+[ "$total" -gt 2147483647 ] && total=2147483647
+[ "$(figure 'total physical')" = "$total" ] || fail "total physical is not $total kB: $out"
+for name in 'load %' 'available physical' 'total page file' 'idle time' 'counter frequency'; do
+    grep -Eq "^$name +[0-9]" <<<"$out" || fail "no $name in: $out"
+done
+
+# The processor's name and vendor as the first processor's block gives them.
+model=$(awk -F'\t*: ' '/^model name/ {print $2; exit}' /proc/cpuinfo)
+vendor=$(awk -F'\t*: ' '/^vendor_id/ {print $2; exit}' /proc/cpuinfo)
+[ -z "$model" ] || [ "$(figure processor)" = "$model" ] || fail "processor is not \"$model\": $out"
+[ -z "$vendor" ] || [ "$(figure vendor)" = "$vendor" ] || fail "vendor is not \"$vendor\": $out"
+
+# Every one of the sixteen names has its argument and result types.
+declared=$(grep -o '"qz[A-Za-z]*": (' "$example" | grep -o 'qz[A-Za-z]*' | sort)
+exported=$(sed -n 's/^ *\(qz[A-Za-z]*\);.*/\1/p' "$(dirname "$0")/../library/exports.map" | sort)
+[ "$declared" = "$exported" ] || fail "declared types differ from the exports: $declared"
+echo "Python example: $(figure 'total physical') kB of memory, processor $(figure processor)"
