@@ -81,11 +81,16 @@ bool exists(DWORD pid) {
     return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
-// A pidfd turns readable once its process has exited.
+// A pidfd turns readable once its process has exited. A signal that cuts
+// the look short says nothing about the process: look again.
 bool exited(const Entry &entry) {
     if (entry.pidfd < 0) return !exists(entry.pid);
-    pollfd ready{entry.pidfd, POLLIN, 0};
-    return poll(&ready, 1, 0) != 0;
+    for (;;) {
+        pollfd ready{entry.pidfd, POLLIN, 0};
+        const int count = poll(&ready, 1, 0);
+        if (count >= 0) return count > 0;
+        if (errno != EINTR) return true;  // cannot tell: act on nothing
+    }
 }
 
 std::optional<int> niceValue(DWORD priorityClass) {
