@@ -6,6 +6,8 @@
 
 #include "registry.h"
 
+#include <strings.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -14,30 +16,23 @@
 
 namespace qz::os {
 
-namespace {
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 bool isProcessorKeyPath(LPCSTR path) {
-    return path != nullptr && sameIgnoringCase(path, kProcessorKeyPath);
+    return path != nullptr && strcasecmp(path, kProcessorKeyPath) == 0;
 }
 
 std::optional<ProcessorValue> processorValueNamed(LPCSTR name) {
     if (name == nullptr) return std::nullopt;
-    const std::string_view n = name;
-    if (sameIgnoringCase(n, "ProcessorNameString")) return ProcessorValue::Name;
-    if (sameIgnoringCase(n, "VendorIdentifier")) return ProcessorValue::Vendor;
-    if (sameIgnoringCase(n, "Identifier")) return ProcessorValue::Identifier;
-    if (sameIgnoringCase(n, "~MHz")) return ProcessorValue::Mhz;
+    static constexpr struct {
+        const char *name;
+        ProcessorValue value;
+    } kValues[] = {
+        {"ProcessorNameString", ProcessorValue::Name},
+        {"VendorIdentifier", ProcessorValue::Vendor},
+        {"Identifier", ProcessorValue::Identifier},
+        {"~MHz", ProcessorValue::Mhz},
+    };
+    for (const auto &value : kValues)
+        if (strcasecmp(name, value.name) == 0) return value.value;
     return std::nullopt;
 }
 
