@@ -15,16 +15,47 @@
 
 namespace qz::os::x11 {
 
-Deadline::Deadline() : end_(std::chrono::steady_clock::now() + kCallTimeLimit) {}
+namespace {
+
+sigset_t onlyPipe() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    return pipe;
+}
+
+bool pipePending() {
+    sigset_t pending;
+    sigemptyset(&pending);
+    return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+}
+
+}  // namespace
+
+Deadline::Deadline() : end_(std::chrono::steady_clock::now() + kCallTimeLimit) {
+    // A server that stops reading would have libxcb's write raise SIGPIPE
+    // in this thread: held back for the call, and taken back if it was ours.
+    const sigset_t pipe = onlyPipe();
+    pthread_sigmask(SIG_BLOCK, &pipe, &callerMask_);
+    pipeWasPending_ = pipePending();
+}
 
 Deadline::~Deadline() {
-    if (!started_) return;
-    {
-        std::lock_guard lock(mutex_);
-        ended_ = true;
+    if (started_) {
+        {
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+        }
+        wake_.notify_one();
+        pthread_join(thread_, nullptr);
     }
-    wake_.notify_one();
-    pthread_join(thread_, nullptr);
+    if (!pipeWasPending_ && pipePending()) {
+        const sigset_t pipe = onlyPipe();
+        const timespec now{};
+        while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &callerMask_, nullptr);
 }
 
 int Deadline::remainingMs() const {

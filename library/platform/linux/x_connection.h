@@ -7,6 +7,8 @@
 // small thread of ours, with every signal blocked, sleeps until the call
 // ends or the deadline passes, and at the deadline shuts the socket down,
 // which fails whatever libxcb is waiting for and every request after it.
+// For as long as a call talks to the server, SIGPIPE is blocked in its
+// thread; one that the call raised is taken back before it returns.
 // The socket is ours (made and connected here, with its own deadline); libxcb
 // works on a duplicate of it, so the descriptor the watch shuts down stays
 // open until the watch has ended.
@@ -17,6 +19,7 @@
 #pragma once
 
 #include <pthread.h>
+#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -55,6 +58,8 @@ class Deadline {
     int fd_ = -1;
     bool started_ = false;
     pthread_t thread_{};
+    sigset_t callerMask_{};
+    bool pipeWasPending_ = false;
 };
 
 class Connection {
