@@ -80,8 +80,9 @@ bool offersClientIds(const Connection &x) {
                        (version->server_major == 1 && version->server_minor >= 2));
 }
 
-// The pid of the client that created window, or 0; also 0 when the server's
-// own pid, asked for alongside, shows that its process ids are not ours.
+// The pid of the client that created window, or 0; also 0 unless the
+// server, asked for its own pid alongside, shows that it numbers processes
+// as this system does.
 DWORD creatorPid(const Connection &x, std::uint32_t window, std::uint32_t windowClient) {
     const auto *res = qz::os::x11::xcbRes();
     const xcb_res_client_id_spec_t specs[] = {
@@ -94,7 +95,9 @@ DWORD creatorPid(const Connection &x, std::uint32_t window, std::uint32_t window
     const auto pids = readClientPids(reinterpret_cast<const std::uint8_t *>(ids.reply),
                                      32 + std::size_t{ids->length} * 4, windowClient);
     if (!pids.window || *pids.window == 0 || *pids.window > INT32_MAX) return 0;
-    if (pids.server && x.serverPid() != 0 &&
+    // The server's pid as it knows itself must be the one this system gives
+    // the process at the other end of our socket.
+    if (!pids.server || x.serverPid() <= 0 ||
         *pids.server != static_cast<std::uint32_t>(x.serverPid()))
         return 0;
     return *pids.window;
