@@ -3,8 +3,9 @@
 // The library links nothing of X: libxcb and the extension libraries it
 // uses are opened with dlopen the first time a windowing service needs them
 // and stay loaded from then on. libxcb reports a broken or refused
-// connection as a value and never ends or signals the program, which is why
-// the layer talks to the server through it. On a machine without these
+// connection as a value where libX11 would end the program, which is why
+// the layer talks to the server through it (x_connection.h keeps it to a
+// time limit and keeps its SIGPIPE from the program). On a machine without these
 // libraries the services below answer "not available" and the callers carry
 // on without a display.
 #pragma once
