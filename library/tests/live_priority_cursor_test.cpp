@@ -89,7 +89,8 @@ std::string startXvfb(Spawned &server) {
     close(ready[1]);
     const std::string number = readLine(ready[0]);
     close(ready[0]);
-    return number.empty() ? "" : ":" + number;
+    // Appended: GCC 12 gives a false -Wrestrict on ":" + number in Release.
+    return number.empty() ? std::string() : std::string(":").append(number);
 }
 
 // A window client: "<window> <bare window> <root window>" read back.
@@ -293,7 +294,7 @@ TEST(SilentServer, CallsGiveUpAndReturnFailure) {
     }
     ASSERT_LT(number, 4100) << "no free display address";
     ASSERT_EQ(listen(listener, 16), 0);
-    const std::string display = ":" + std::to_string(number);
+    const std::string display = std::string(":").append(std::to_string(number));
     setenv("DISPLAY", display.c_str(), 1);
 
     const auto began = std::chrono::steady_clock::now();
