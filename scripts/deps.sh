@@ -16,9 +16,10 @@ qz_need() {
 }
 
 # What building the library and the window needs (the library's X client
-# code is compiled against libX11's headers and links nothing of X).
+# code is compiled against libxcb's headers and links nothing of X).
 QZ_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev
-                   fonts-liberation libx11-dev)
+                   fonts-liberation libx11-dev libxcb1-dev libxcb-res0-dev libxcb-xfixes0-dev
+                   libxau-dev)
 
 # What showing the window on a private X server and photographing it needs.
 QZ_XVFB_PACKAGES=(xvfb x11-utils xdotool imagemagick)

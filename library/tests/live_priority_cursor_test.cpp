@@ -1,18 +1,27 @@
 // Priority and cursor through the real library on a real X server: the test
 // starts its own Xvfb on a display number the server picks itself, and a
-// window of ours in a child process.
+// window of ours in a child process. Also a server that dies mid-call and a
+// socket that never answers.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "nice_privilege.h"
 #include "qztalvex.h"
@@ -68,23 +77,45 @@ int niceOf(pid_t pid) {
     return getpriority(PRIO_PROCESS, static_cast<id_t>(pid));
 }
 
+// Xvfb on the first free display number, which it writes to a descriptor
+// of ours (-displayfd) once it accepts connections; "" if it did not start.
+std::string startXvfb(Spawned &server) {
+    int ready[2];
+    if (pipe(ready) != 0) return "";
+    const std::string fd = std::to_string(ready[1]);
+    const char *argv[] = {"Xvfb",    "-displayfd", fd.c_str(),   "-nolisten", "tcp",
+                          "-screen", "0",          "640x480x24", nullptr};
+    server = spawn(argv, ready[1]);
+    close(ready[1]);
+    const std::string number = readLine(ready[0]);
+    close(ready[0]);
+    // Appended: GCC 12 gives a false -Wrestrict on ":" + number in Release.
+    return number.empty() ? std::string() : std::string(":").append(number);
+}
+
+// A window client: "<window> <bare window> <root window>" read back.
+struct Windows {
+    std::int32_t window = 0, bare = 0, root = 0;
+};
+
+Spawned startWindowClient(Windows &windows, const std::vector<std::string> &args = {}) {
+    std::vector<const char *> argv{QZ_TEST_WINDOW};
+    for (const auto &arg : args) argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
+    Spawned client = spawn(argv.data());
+    unsigned long window = 0, bare = 0, root = 0;
+    const std::string ids = client.pid > 0 ? readLine(client.fromChild) : "";
+    if (std::sscanf(ids.c_str(), "%lu %lu %lu", &window, &bare, &root) == 3)
+        windows = {static_cast<std::int32_t>(window), static_cast<std::int32_t>(bare),
+                   static_cast<std::int32_t>(root)};
+    return client;
+}
+
 class OnXvfb : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        // -displayfd: the server takes the first free number and writes it
-        // to the descriptor once it accepts connections.
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const std::string fd = std::to_string(ready[1]);
-        const char *argv[] = {"Xvfb",    "-displayfd", fd.c_str(),   "-nolisten", "tcp",
-                              "-screen", "0",          "640x480x24", nullptr};
-        server_ = spawn(argv, ready[1]);
-        close(ready[1]);
-        const std::string number = readLine(ready[0]);
-        close(ready[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        display_ = ":" + number;
-        setenv("DISPLAY", display_.c_str(), 1);
+        display_ = startXvfb(server_);
+        ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
     }
 
     static void TearDownTestSuite() { stop(server_, SIGTERM); }
@@ -92,15 +123,12 @@ class OnXvfb : public ::testing::Test {
     void SetUp() override {
         ASSERT_FALSE(display_.empty());
         setenv("DISPLAY", display_.c_str(), 1);
-        const char *argv[] = {QZ_TEST_WINDOW, nullptr};
-        client_ = spawn(argv);
-        ASSERT_GT(client_.pid, 0);
-        unsigned long window = 0, bare = 0, root = 0;
-        const std::string ids = readLine(client_.fromChild);
-        ASSERT_EQ(std::sscanf(ids.c_str(), "%lu %lu %lu", &window, &bare, &root), 3) << ids;
-        window_ = static_cast<std::int32_t>(window);
-        bare_ = static_cast<std::int32_t>(bare);
-        root_ = static_cast<std::int32_t>(root);
+        Windows windows;
+        client_ = startWindowClient(windows);
+        ASSERT_NE(windows.window, 0) << "the window client did not start";
+        window_ = windows.window;
+        bare_ = windows.bare;
+        root_ = windows.root;
         ASSERT_EQ(niceOf(client_.pid), 0);
     }
 
@@ -133,9 +161,16 @@ TEST_F(OnXvfb, HighAndRealWhereRaisingIsAllowed) {
     EXPECT_EQ(niceOf(client_.pid), allowed ? -20 : 0);
 }
 
+TEST_F(OnXvfb, WindowWithoutThePidPropertyIsStillItsCreators) {
+    EXPECT_NE(qzSetPriorityIdle(bare_), 0);  // the server knows who made it
+    EXPECT_EQ(niceOf(client_.pid), 19);
+}
+
 TEST_F(OnXvfb, WindowsWithoutAKnownOwnerChangeNothing) {
     const int ownNice = niceOf(getpid());
-    const std::int32_t unknown[] = {0, bare_, root_, 0x1ffffff0, -1, INT32_MIN};
+    // The root is the server's own; the others name no window (the first of
+    // them in the client's own range of ids).
+    const std::int32_t unknown[] = {0, window_ + 0x100, root_, 0x1ffffff0, -1, INT32_MIN};
     for (std::int32_t window : unknown) {
         EXPECT_EQ(qzSetPriorityIdle(window), 0) << window;
         EXPECT_EQ(niceOf(client_.pid), 0) << window;
@@ -167,6 +202,110 @@ TEST_F(OnXvfb, CursorHiddenBelowZeroAndShownAgain) {
     // The display is still fine to use for everything else.
     EXPECT_NE(qzSetPriorityIdle(window_), 0);
     EXPECT_EQ(niceOf(client_.pid), 19);
+}
+
+TEST_F(OnXvfb, ClaimedPidOfAnotherUsersWindowIsNotBelieved) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run a client as another user";
+    // A root process that a client of user nobody names as its window's owner.
+    const pid_t victim = fork();
+    ASSERT_GE(victim, 0);
+    if (victim == 0) {
+        for (;;) pause();
+    }
+    Windows windows;
+    Spawned spoofer = startWindowClient(windows, {std::to_string(victim), "65534"});
+    EXPECT_NE(windows.window, 0) << "the client of user nobody did not start";
+    if (windows.window != 0) {
+        EXPECT_NE(qzSetPriorityIdle(windows.window), 0);
+        EXPECT_EQ(niceOf(victim), 0);        // not the process the property names
+        EXPECT_EQ(niceOf(spoofer.pid), 19);  // but the client that made the window
+    }
+    stop(spoofer, 0);
+    kill(victim, SIGKILL);
+    waitpid(victim, nullptr, 0);
+}
+
+std::atomic<long> alarms{0};
+void countAlarm(int) {
+    alarms.fetch_add(1, std::memory_order_relaxed);
+}
+
+TEST_F(OnXvfb, PriorityCallsHoldUnderASignalStorm) {
+    // SIGALRM every 20 us, its handler installed without SA_RESTART, so every
+    // wait the calls make is interrupted again and again.
+    struct sigaction storm {
+    }, previous{};
+    storm.sa_handler = countAlarm;
+    sigemptyset(&storm.sa_mask);
+    ASSERT_EQ(sigaction(SIGALRM, &storm, &previous), 0);
+    const itimerval every20us{{0, 20}, {0, 20}};
+    ASSERT_EQ(setitimer(ITIMER_REAL, &every20us, nullptr), 0);
+    int failed = 0;
+    const int calls = 500;
+    for (int i = 0; i < calls; ++i)
+        if (qzSetPriorityIdle(window_) == 0) ++failed;
+    const itimerval off{};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &previous, nullptr);
+    EXPECT_EQ(failed, 0) << "of " << calls;
+    EXPECT_GT(alarms.load(), calls);  // the storm did blow
+    EXPECT_EQ(niceOf(client_.pid), 19);
+}
+
+TEST(LostServer, CallsFailAndTheProgramLives) {
+    Spawned server;
+    const std::string display = startXvfb(server);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    setenv("DISPLAY", display.c_str(), 1);
+    Windows windows;
+    Spawned client = startWindowClient(windows);
+    ASSERT_NE(windows.window, 0);
+
+    // A connection kept open while the pointer is hidden...
+    const int start = qzShowCursor(0) + 1;
+    // ...and a priority call waiting on a server that has stopped answering,
+    // when the server goes away under both.
+    kill(server.pid, SIGSTOP);
+    std::int32_t result = -1;
+    std::thread call([&] { result = qzSetPriorityIdle(windows.window); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop(server, SIGKILL);
+    call.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(niceOf(client.pid), 0);
+    EXPECT_EQ(qzShowCursor(1), start);  // the pointer's connection is gone: only the count moves
+    EXPECT_EQ(qzSetPriorityIdle(windows.window), 0);
+    stop(client, SIGKILL);
+}
+
+TEST(SilentServer, CallsGiveUpAndReturnFailure) {
+    // A socket at a display's address that takes connections and never says
+    // a word: the listen queue accepts them, nobody reads or writes.
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    int number = 4000;
+    for (; number < 4100; ++number) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const int length = std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1,
+                                         "/tmp/.X11-unix/X%d", number);
+        const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+        if (bind(listener, reinterpret_cast<sockaddr *>(&address), size) == 0) break;
+    }
+    ASSERT_LT(number, 4100) << "no free display address";
+    ASSERT_EQ(listen(listener, 16), 0);
+    const std::string display = std::string(":").append(std::to_string(number));
+    setenv("DISPLAY", display.c_str(), 1);
+
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(qzSetPriorityIdle(0x200001), 0);
+    const int start = qzShowCursor(1) - 1;
+    EXPECT_EQ(qzShowCursor(0), start);
+    EXPECT_EQ(qzShowCursor(0), start - 1);  // tries to hide the pointer there, and gives up
+    EXPECT_EQ(qzShowCursor(1), start);
+    // They returned: only a bound no machine can miss is checked here.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(60));
+    close(listener);
 }
 
 }  // namespace

@@ -30,60 +30,54 @@ const std::string kLoad = "LoadLibraryA user32";
 const std::string kLookup = "GetProcAddress module=0x75a00000 GetWindowThreadProcessId";
 const std::string kFree = "FreeLibrary module=0x75a00000";
 
-TEST(Priority, RoutineNotFoundGivesZeroAfterOneLoadAndRelease) {
-    for (const auto &e : kExports) {
-        fake::priority = {};
-        fake::priority.routineFound = false;
-        EXPECT_EQ(e.fn(0x1a00007), 0) << e.name;
-        EXPECT_EQ(fake::priority.calls, (Calls{kLoad, kLookup, kFree})) << e.name;
-    }
+// The whole sequence of one priority call that found the window routine:
+// the owner opened by the id the routine left, its class set, everything
+// released.
+Calls fullCall(const Export &e, const std::string &pid, const std::string &process) {
+    return {
+        kLoad,
+        kLookup,
+        "GetWindowThreadProcessId window=0x1a00007",
+        "OpenProcess access=0x200 inherit=0 pid=" + pid,
+        "SetPriorityClass process=" + process + " class=" + e.classValue,
+        "CloseHandle process=" + process,
+        kFree,
+    };
 }
 
-TEST(Priority, OwnerOpenedForSettingItsClassThenEverythingReleased) {
-    for (const auto &e : kExports) {
-        fake::priority = {};
-        EXPECT_EQ(e.fn(0x1a00007), TRUE) << e.name;
-        const Calls expected = {
-            kLoad,
-            kLookup,
-            "GetWindowThreadProcessId window=0x1a00007",
-            "OpenProcess access=0x200 inherit=0 pid=4242",
-            std::string("SetPriorityClass process=0x1c4 class=") + e.classValue,
-            "CloseHandle process=0x1c4",
-            kFree,
-        };
-        EXPECT_EQ(fake::priority.calls, expected) << e.name;
-    }
-}
-
-TEST(Priority, ResultIsThePriorityChangesOwn) {
-    for (const auto &e : kExports) {
-        fake::priority = {};
-        fake::priority.setResult = FALSE;
-        EXPECT_EQ(e.fn(0x1a00007), 0) << e.name;
-        EXPECT_EQ(fake::priority.calls.size(), 7u) << e.name;  // still closed and released
-        fake::priority = {};
-        fake::priority.setResult = 7;  // any non-zero is success, passed on as it came
-        EXPECT_EQ(e.fn(0x1a00007), 7) << e.name;
-    }
-}
-
-TEST(Priority, NothingStoredOpensProcessZeroAndFails) {
-    for (const auto &e : kExports) {
-        fake::priority = {};
-        fake::priority.routineStores = false;
-        EXPECT_EQ(e.fn(0x1a00007), 0) << e.name;
-        const Calls expected = {
-            kLoad,
-            kLookup,
-            "GetWindowThreadProcessId window=0x1a00007",
-            "OpenProcess access=0x200 inherit=0 pid=0",
-            std::string("SetPriorityClass process=(nil) class=") + e.classValue,
-            "CloseHandle process=(nil)",
-            kFree,
-        };
-        EXPECT_EQ(fake::priority.calls, expected) << e.name;
-    }
+TEST(Priority, CallsAndResultForEachScriptedLayer) {
+    struct Case {
+        const char *what;
+        void (*script)(fake::PriorityScript &);
+        std::int32_t result;
+        Calls (*calls)(const Export &);
+    };
+    const Case cases[] = {
+        {"routine not found: 0 after one load and release",
+         [](fake::PriorityScript &s) { s.routineFound = false; }, 0,
+         [](const Export &) {
+             return Calls{kLoad, kLookup, kFree};
+         }},
+        {"owner opened for setting its class, then everything released",
+         [](fake::PriorityScript &) {}, TRUE,
+         [](const Export &e) { return fullCall(e, "4242", "0x1c4"); }},
+        {"the change refused: 0, still closed and released",
+         [](fake::PriorityScript &s) { s.setResult = FALSE; }, 0,
+         [](const Export &e) { return fullCall(e, "4242", "0x1c4"); }},
+        {"any non-zero is success, passed on as it came",
+         [](fake::PriorityScript &s) { s.setResult = 7; }, 7,
+         [](const Export &e) { return fullCall(e, "4242", "0x1c4"); }},
+        {"nothing stored: process 0 opened, and the call fails",
+         [](fake::PriorityScript &s) { s.routineStores = false; }, 0,
+         [](const Export &e) { return fullCall(e, "0", "(nil)"); }},
+    };
+    for (const auto &c : cases)
+        for (const auto &e : kExports) {
+            fake::priority = {};
+            c.script(fake::priority);
+            EXPECT_EQ(e.fn(0x1a00007), c.result) << e.name << ": " << c.what;
+            EXPECT_EQ(fake::priority.calls, c.calls(e)) << e.name << ": " << c.what;
+        }
 }
 
 TEST(Priority, WindowValueWidensWithItsSign) {

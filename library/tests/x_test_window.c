@@ -1,13 +1,26 @@
 /* A client of the X server the tests start: maps a top-level window whose
  * _NET_WM_PID names this process, as toolkits do, and one without it. It
  * prints "<window> <bare window> <root window>" on one line and stays
- * connected until its standard input closes. */
+ * connected until its standard input closes.
+ *
+ * x_test_window [claimed-pid [uid]]: the property names claimed-pid instead,
+ * and the client first becomes user uid (as root). */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <unistd.h>
 
-int main(void) {
+int main(int argc, char **argv) {
+    unsigned long pid = (unsigned long)getpid();
+    if (argc > 1) pid = strtoul(argv[1], NULL, 10);
+    if (argc > 2) {
+        const uid_t uid = (uid_t)strtoul(argv[2], NULL, 10);
+        if (setgid(uid) != 0 || setuid(uid) != 0) {
+            fputs("x_test_window: cannot change user\n", stderr);
+            return 2;
+        }
+    }
     Display *display = XOpenDisplay(NULL);
     if (!display) {
         fputs("x_test_window: no display\n", stderr);
@@ -18,7 +31,6 @@ int main(void) {
     Window bare = XCreateSimpleWindow(display, root, 90, 10, 64, 64, 0, 0, 0);
 
     /* Format-32 property data is handed to Xlib as longs. */
-    unsigned long pid = (unsigned long)getpid();
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
                     PropModeReplace, (unsigned char *)&pid, 1);
     XMapWindow(display, window);

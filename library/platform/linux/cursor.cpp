@@ -10,41 +10,54 @@
 // windows. Without the X libraries or a display only the count moves.
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 #include "platform.h"
-#include "x_client.h"
+#include "x_connection.h"
 
 namespace {
 
 std::atomic<int> displayCount{0};
 
 std::mutex pointerMutex;
-Display *hidingDisplay = nullptr;  // open while we keep the pointer hidden
+qz::os::x11::Connection hiding;  // open while we keep the pointer hidden
 
-bool hidePointer() {
-    const auto *x = qz::os::x11::xlib();
-    const auto *fixes = qz::os::x11::xfixes();
-    if (!x || !fixes) return false;
-    Display *display = qz::os::x11::openDisplay();
-    if (!display) return false;
-    int eventBase = 0, errorBase = 0;
-    if (!fixes->queryExtension(display, &eventBase, &errorBase)) {
-        x->closeDisplay(display);
-        return false;
+// XFIXES hides the pointer from version 4 on; a client must name the
+// version it speaks before its requests count.
+bool speaksXfixes4(const qz::os::x11::Connection &x) {
+    const auto *xcb = qz::os::x11::xcb();
+    const auto *fixes = qz::os::x11::xcbXfixes();
+    if (!fixes) return false;
+    const xcb_query_extension_reply_t *extension = xcb->getExtensionData(x.get(), fixes->id);
+    if (!extension || !extension->present) return false;
+    auto *version = fixes->queryVersionReply(x.get(), fixes->queryVersion(x.get(), 4, 0), nullptr);
+    const bool ok = version && version->major_version >= 4;
+    std::free(version);
+    return ok;
+}
+
+void hidePointer() {
+    if (!hiding.open()) return;
+    if (!speaksXfixes4(hiding)) {
+        hiding.close();
+        return;
     }
-    fixes->hideCursor(display, x->defaultRootWindow(display));
-    x->flush(display);
-    hidingDisplay = display;
-    return true;
+    qz::os::x11::xcbXfixes()->hideCursor(hiding.get(), hiding.root());
+    if (qz::os::x11::xcb()->flush(hiding.get()) <= 0) {
+        hiding.close();
+        return;
+    }
+    hiding.pause();  // kept open, and idle, until the pointer is shown again
 }
 
 void showPointer() {
-    const auto *x = qz::os::x11::xlib();
-    const auto *fixes = qz::os::x11::xfixes();
-    fixes->showCursor(hidingDisplay, x->defaultRootWindow(hidingDisplay));
-    x->closeDisplay(hidingDisplay);  // flushes the request first
-    hidingDisplay = nullptr;
+    // A connection the server has dropped meanwhile has nothing left to show.
+    if (hiding.resume()) {
+        qz::os::x11::xcbXfixes()->showCursor(hiding.get(), hiding.root());
+        qz::os::x11::xcb()->flush(hiding.get());
+    }
+    hiding.close();
 }
 
 // Brings the pointer in line with the count as it now stands; the last
@@ -52,9 +65,9 @@ void showPointer() {
 void followCount() {
     std::lock_guard lock(pointerMutex);
     const bool hide = displayCount.load(std::memory_order_relaxed) < 0;
-    if (hide && !hidingDisplay)
+    if (hide && !hiding.isOpen())
         hidePointer();
-    else if (!hide && hidingDisplay)
+    else if (!hide && hiding.isOpen())
         showPointer();
 }
 

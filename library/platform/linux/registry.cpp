@@ -1,44 +1,38 @@
 // RegOpenKeyExA, RegQueryValueExA and RegCloseKey over the processor key.
 //
-// A handle names a slot in a small fixed table and the slot's generation at
-// opening, so it is checked without ever being followed as a pointer: a
+// Open keys are entries of the layer's handle table (handle_table.h): a
 // closed, stale, forged or foreign handle gives ERROR_INVALID_HANDLE, never
-// a crash. The table is a set of atomic words; opening, checking and
-// closing take no lock and allocate nothing.
+// a crash.
 
 #include "registry.h"
 
-#include <atomic>
+#include <strings.h>
+
 #include <cstdint>
 #include <cstring>
 
+#include "handle_table.h"
 #include "processor_key.h"
 
 namespace qz::os {
-namespace {
-
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 bool isProcessorKeyPath(LPCSTR path) {
-    return path != nullptr && sameIgnoringCase(path, kProcessorKeyPath);
+    return path != nullptr && strcasecmp(path, kProcessorKeyPath) == 0;
 }
 
 std::optional<ProcessorValue> processorValueNamed(LPCSTR name) {
     if (name == nullptr) return std::nullopt;
-    const std::string_view n = name;
-    if (sameIgnoringCase(n, "ProcessorNameString")) return ProcessorValue::Name;
-    if (sameIgnoringCase(n, "VendorIdentifier")) return ProcessorValue::Vendor;
-    if (sameIgnoringCase(n, "Identifier")) return ProcessorValue::Identifier;
-    if (sameIgnoringCase(n, "~MHz")) return ProcessorValue::Mhz;
+    static constexpr struct {
+        const char *name;
+        ProcessorValue value;
+    } kValues[] = {
+        {"ProcessorNameString", ProcessorValue::Name},
+        {"VendorIdentifier", ProcessorValue::Vendor},
+        {"Identifier", ProcessorValue::Identifier},
+        {"~MHz", ProcessorValue::Mhz},
+    };
+    for (const auto &value : kValues)
+        if (strcasecmp(name, value.name) == 0) return value.value;
     return std::nullopt;
 }
 
@@ -89,56 +83,19 @@ LONG queryProcessorValue(const ProcessorValues &values, ProcessorValue which, LP
 
 namespace {
 
-// The open keys. A slot's word is its generation shifted left by one, with
-// the low bit set while a key is open in it; a handle carries the slot's
-// index and the generation it was opened under.
-constexpr std::uintptr_t kSlots = 256;
-constexpr std::uint32_t kGenerationMask = (1u << 20) - 1;
-std::atomic<std::uint32_t> slots[kSlots];
-std::atomic<std::uint32_t> nextSlot{0};
-
-constexpr std::uint32_t openWord(std::uint32_t generation) {
-    return generation << 1 | 1;
-}
-
-// Handles stay below 2^30, clear of the predefined roots at 0x80000000 and
-// up, and are never null (generations start at 1).
-HKEY handleFor(std::uintptr_t slot, std::uint32_t generation) {
-    return reinterpret_cast<HKEY>(std::uintptr_t{generation} << 10 | slot << 2);
-}
-
-struct HandleParts {
-    std::uintptr_t slot;
-    std::uint32_t generation;
+// An open key holds nothing: there is one key, read afresh on every query.
+struct OpenKey {
+    void release() const {}
 };
 
-std::optional<HandleParts> partsOf(HKEY key) {
-    const auto value = reinterpret_cast<std::uintptr_t>(key);
-    if ((value & 3) != 0 || value >> 30 != 0) return std::nullopt;
-    const HandleParts parts{(value >> 2) & (kSlots - 1), static_cast<std::uint32_t>(value >> 10)};
-    if (parts.generation == 0) return std::nullopt;
-    return parts;
+HandleTable<OpenKey> keys;
+
+std::uintptr_t handleValue(HKEY key) {
+    return reinterpret_cast<std::uintptr_t>(key);
 }
 
 bool isOpen(HKEY key) {
-    const auto parts = partsOf(key);
-    return parts &&
-           slots[parts->slot].load(std::memory_order_acquire) == openWord(parts->generation);
-}
-
-std::optional<HKEY> openSlot() {
-    const auto start = nextSlot.fetch_add(1, std::memory_order_relaxed);
-    for (std::uint32_t i = 0; i < kSlots; ++i) {
-        const std::uintptr_t slot = (start + i) % kSlots;
-        auto word = slots[slot].load(std::memory_order_relaxed);
-        while ((word & 1) == 0) {
-            const std::uint32_t generation = ((word >> 1) & kGenerationMask) % kGenerationMask + 1;
-            if (slots[slot].compare_exchange_weak(word, openWord(generation),
-                                                  std::memory_order_acq_rel))
-                return handleFor(slot, generation);
-        }
-    }
-    return std::nullopt;
+    return keys.isOpen(handleValue(key));
 }
 
 }  // namespace
@@ -157,9 +114,9 @@ LONG RegOpenKeyExA(HKEY root, LPCSTR subKey, DWORD /*options*/, REGSAM /*access*
     } else {
         return ERROR_INVALID_HANDLE;
     }
-    const auto key = openSlot();
-    if (!key) return ERROR_NOT_ENOUGH_MEMORY;
-    *result = *key;
+    const std::uintptr_t key = keys.open(OpenKey{});
+    if (key == 0) return ERROR_NOT_ENOUGH_MEMORY;
+    *result = reinterpret_cast<HKEY>(key);
     return ERROR_SUCCESS;
 }
 
@@ -181,12 +138,6 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type
 LONG RegCloseKey(HKEY key) {
     using namespace qz::os;
     if (key == HKEY_LOCAL_MACHINE) return ERROR_SUCCESS;
-    const auto parts = partsOf(key);
-    if (!parts) return ERROR_INVALID_HANDLE;
-    auto expected = openWord(parts->generation);
     // Closing leaves the generation behind, so the handle is stale from now.
-    if (!qz::os::slots[parts->slot].compare_exchange_strong(expected, expected & ~1u,
-                                                            std::memory_order_acq_rel))
-        return ERROR_INVALID_HANDLE;
-    return ERROR_SUCCESS;
+    return keys.close(handleValue(key)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }

@@ -6,65 +6,96 @@ namespace qz::os::x11 {
 
 namespace {
 
-template <typename Fn>
-bool bind(void *library, const char *name, Fn &slot) {
-    slot = reinterpret_cast<Fn>(dlsym(library, name));
+template <typename Slot>
+bool bind(void *library, const char *name, Slot &slot) {
+    slot = reinterpret_cast<Slot>(dlsym(library, name));
     return slot != nullptr;
 }
 
-// Loaded once, kept for good; a failed load is not retried.
-Xlib *loadXlib() {
-    static Xlib entries{};
-    void *library = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+// Each library is loaded once and kept for good; a failed load is not
+// retried, and a library that lacks an entry point is left open (dlclose
+// buys nothing here).
+Xcb *loadXcb() {
+    static Xcb entries{};
+    void *library = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
     if (!library) return nullptr;
-    const bool complete = bind(library, "XOpenDisplay", entries.openDisplay) &&
-                          bind(library, "XCloseDisplay", entries.closeDisplay) &&
-                          bind(library, "XSync", entries.sync) &&
-                          bind(library, "XFlush", entries.flush) &&
-                          bind(library, "XInternAtom", entries.internAtom) &&
-                          bind(library, "XGetWindowProperty", entries.getWindowProperty) &&
-                          bind(library, "XFree", entries.free) &&
-                          bind(library, "XDefaultRootWindow", entries.defaultRootWindow) &&
-                          bind(library, "XSetErrorHandler", entries.setErrorHandler);
-    if (!complete) return nullptr;  // the handle stays open: dlclose buys nothing here
-    bind(library, "XSetIOErrorExitHandler", entries.setIOErrorExitHandler);
-    return &entries;
-}
-
-Xfixes *loadXfixes() {
-    static Xfixes entries{};
-    if (!xlib()) return nullptr;
-    void *library = dlopen("libXfixes.so.3", RTLD_NOW | RTLD_LOCAL);
-    if (!library) return nullptr;
-    const bool complete = bind(library, "XFixesQueryExtension", entries.queryExtension) &&
-                          bind(library, "XFixesHideCursor", entries.hideCursor) &&
-                          bind(library, "XFixesShowCursor", entries.showCursor);
+    const bool complete =
+        bind(library, "xcb_connect_to_fd", entries.connectToFd) &&
+        bind(library, "xcb_disconnect", entries.disconnect) &&
+        bind(library, "xcb_connection_has_error", entries.connectionHasError) &&
+        bind(library, "xcb_parse_display", entries.parseDisplay) &&
+        bind(library, "xcb_get_setup", entries.getSetup) &&
+        bind(library, "xcb_setup_roots_iterator", entries.setupRootsIterator) &&
+        bind(library, "xcb_screen_next", entries.screenNext) &&
+        bind(library, "xcb_flush", entries.flush) &&
+        bind(library, "xcb_get_extension_data", entries.getExtensionData) &&
+        bind(library, "xcb_get_window_attributes", entries.getWindowAttributes) &&
+        bind(library, "xcb_get_window_attributes_reply", entries.getWindowAttributesReply) &&
+        bind(library, "xcb_intern_atom", entries.internAtom) &&
+        bind(library, "xcb_intern_atom_reply", entries.internAtomReply) &&
+        bind(library, "xcb_get_property", entries.getProperty) &&
+        bind(library, "xcb_get_property_reply", entries.getPropertyReply);
     return complete ? &entries : nullptr;
 }
 
-// Xlib's default ends the program here; returning instead leaves the
-// connection marked broken, so later calls on it fail without effect.
-void keepRunning(Display *, void *) {}
+XcbRes *loadXcbRes() {
+    static XcbRes entries{};
+    if (!xcb()) return nullptr;
+    void *library = dlopen("libxcb-res.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return nullptr;
+    const bool complete =
+        bind(library, "xcb_res_id", entries.id) &&
+        bind(library, "xcb_res_query_version", entries.queryVersion) &&
+        bind(library, "xcb_res_query_version_reply", entries.queryVersionReply) &&
+        bind(library, "xcb_res_query_client_ids", entries.queryClientIds) &&
+        bind(library, "xcb_res_query_client_ids_reply", entries.queryClientIdsReply);
+    return complete ? &entries : nullptr;
+}
+
+XcbXfixes *loadXcbXfixes() {
+    static XcbXfixes entries{};
+    if (!xcb()) return nullptr;
+    void *library = dlopen("libxcb-xfixes.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return nullptr;
+    const bool complete =
+        bind(library, "xcb_xfixes_id", entries.id) &&
+        bind(library, "xcb_xfixes_query_version", entries.queryVersion) &&
+        bind(library, "xcb_xfixes_query_version_reply", entries.queryVersionReply) &&
+        bind(library, "xcb_xfixes_hide_cursor", entries.hideCursor) &&
+        bind(library, "xcb_xfixes_show_cursor", entries.showCursor);
+    return complete ? &entries : nullptr;
+}
+
+Xau *loadXau() {
+    static Xau entries{};
+    void *library = dlopen("libXau.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return nullptr;
+    const bool complete = bind(library, "XauGetBestAuthByAddr", entries.getBestAuthByAddr) &&
+                          bind(library, "XauDisposeAuth", entries.disposeAuth) &&
+                          bind(library, "XauFileName", entries.fileName);
+    return complete ? &entries : nullptr;
+}
 
 }  // namespace
 
-const Xlib *xlib() {
-    static const Xlib *const loaded = loadXlib();
+const Xcb *xcb() {
+    static const Xcb *const loaded = loadXcb();
     return loaded;
 }
 
-const Xfixes *xfixes() {
-    static const Xfixes *const loaded = loadXfixes();
+const XcbRes *xcbRes() {
+    static const XcbRes *const loaded = loadXcbRes();
     return loaded;
 }
 
-Display *openDisplay() {
-    const Xlib *x = xlib();
-    if (!x) return nullptr;
-    Display *display = x->openDisplay(nullptr);
-    if (display && x->setIOErrorExitHandler)
-        x->setIOErrorExitHandler(display, keepRunning, nullptr);
-    return display;
+const XcbXfixes *xcbXfixes() {
+    static const XcbXfixes *const loaded = loadXcbXfixes();
+    return loaded;
+}
+
+const Xau *xau() {
+    static const Xau *const loaded = loadXau();
+    return loaded;
 }
 
 }  // namespace qz::os::x11
