@@ -41,7 +41,7 @@ so=$work/$lib/usr/lib/$multiarch/libqztalvex.so.1.0.0
     fail "library not in /usr/lib/$multiarch"
 [ "$(field $lib Multi-Arch)" = same ] && [ "$(field $dev Multi-Arch)" = same ] ||
     fail "library packages are not Multi-Arch: same"
-for recommended in libx11-6 libxfixes3; do
+for recommended in libxcb1 libxcb-res0 libxcb-xfixes0 libxau6; do
     field $lib Recommends | grep -qw "$recommended" || fail "library does not recommend $recommended"
 done
 grep -qx 'activate-noawait ldconfig' "$work/$lib.control/triggers" || fail "no ldconfig trigger"
