@@ -40,7 +40,9 @@ QAccessibleInterface *describe(const QString &className, QObject *object) {
     return nullptr;
 }
 
-void installDescriptions() { QAccessible::installFactory(describe); }
+void installDescriptions() {
+    QAccessible::installFactory(describe);
+}
 
 // Before any window exists: called from the application object's constructor.
 Q_COREAPP_STARTUP_FUNCTION(installDescriptions)
