@@ -19,6 +19,7 @@ Usage: atspi_test.py TALVEXVIEW QZFIGURES EXPECTED_LAYOUT_H
 """
 
 import ast
+import ctypes
 import os
 import re
 import select
@@ -153,6 +154,31 @@ def wait_for(condition, limit, what, alive=None, seen=None):
         if time.monotonic() > deadline:
             raise Failure(f"{what}: not within {limit} s" + (f"; seen: {seen()}" if seen else ""))
         time.sleep(POLL)
+
+
+# --- the X server -----------------------------------------------------------
+
+
+class HeldDisplay:
+    """A connection to the X server held for the whole test. An X server
+    resets when its last client leaves, and refuses connections while it
+    does: without this, the accessibility bus's launcher and the AT-SPI
+    library, which each look in briefly to publish or read the bus's address,
+    could leave the program starting in the middle of a reset."""
+
+    def __init__(self):
+        self._x = ctypes.CDLL("libX11.so.6")
+        self._x.XOpenDisplay.restype = ctypes.c_void_p
+        self._x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self._x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self._display = self._x.XOpenDisplay(None)
+        if not self._display:
+            raise Failure(f"cannot open the display {os.environ.get('DISPLAY')}")
+
+    def close(self):
+        if self._display:
+            self._x.XCloseDisplay(self._display)
+            self._display = None
 
 
 # --- the buses --------------------------------------------------------------
@@ -415,7 +441,9 @@ def main():
 
     processes = Processes()
     work = tempfile.mkdtemp(prefix="talvexview-atspi-")
+    display = None
     try:
+        display = HeldDisplay()
         run(*sys.argv[1:], processes, work)
         return 0
     except Failure as failure:
@@ -423,6 +451,8 @@ def main():
         return 1
     finally:
         processes.end_all()
+        if display is not None:
+            display.close()
         shutil.rmtree(work, ignore_errors=True)
 
 
