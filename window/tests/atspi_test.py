@@ -12,10 +12,10 @@ built program with accessibility on, then, as a screen reader would:
     which change from moment to moment, by form).
 Every process it starts is ended on every path out.
 
-Usage: atspi_test.py TALVEXVIEW QZFIGURES EXPECTED_LAYOUT_H
-  QZFIGURES prints the memory lines as the library gives them (built with
-  the program, it loads the same library); EXPECTED_LAYOUT_H is the window
-  tests' table of the controls as shown.
+Usage: atspi_test.py TALVEXVIEW QZFIGURES LIBRARY_DIR EXPECTED_LAYOUT_H
+  QZFIGURES prints the memory lines as the library gives them; it is run
+  with the library of LIBRARY_DIR, the one the program finds beside itself.
+  EXPECTED_LAYOUT_H is the window tests' table of the controls as shown.
 """
 
 import ast
@@ -322,10 +322,12 @@ def press(button):
 # --- the test ---------------------------------------------------------------
 
 
-def library_totals(figures_path):
+def library_totals(figures_path, library_dir):
     """{selector: line} of the totals as qzfigures prints them."""
-    environment = dict(os.environ)
-    environment.pop("LD_LIBRARY_PATH", None)  # the library beside the program
+    # Named for the loader: qzfigures asks for the library by name, and a
+    # sanitizer's runtime, standing in for its dlopen, would not search
+    # beside the program.
+    environment = dict(os.environ, LD_LIBRARY_PATH=library_dir)
     try:
         done = subprocess.run([figures_path], env=environment, capture_output=True, text=True,
                               timeout=ANSWER_LIMIT)
@@ -339,7 +341,7 @@ def library_totals(figures_path):
     return {selector: lines[selector - 1] for selector in TOTALS}
 
 
-def run(program_path, figures_path, layout_path, processes, work):
+def run(program_path, figures_path, library_dir, layout_path, processes, work):
     controls = expected_controls(layout_path)
     start_buses(processes, work)
 
@@ -379,7 +381,7 @@ def run(program_path, figures_path, layout_path, processes, work):
             raise Failure(f'{name}: {len(found)} labels read "{controls[name][1]}"')
         memory_labels[name] = found[0]
 
-    totals_before = library_totals(figures_path)
+    totals_before = library_totals(figures_path, library_dir)
     press(buttons[MEMORY_BUTTON])
 
     def memory_lines():
@@ -389,7 +391,7 @@ def run(program_path, figures_path, layout_path, processes, work):
 
     shown = wait_for(memory_lines, ANSWER_LIMIT,
                      f'the memory lines after pressing "{MEMORY_BUTTON}"', alive)
-    totals_after = library_totals(figures_path)
+    totals_after = library_totals(figures_path, library_dir)
 
     wrong = []
     for selector, name, text in MEMORY_ROWS:
@@ -425,7 +427,7 @@ def run(program_path, figures_path, layout_path, processes, work):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         print(__doc__, file=sys.stderr)
         return 2
     if not os.environ.get("DISPLAY"):
