@@ -50,7 +50,7 @@ Q_COREAPP_STARTUP_FUNCTION(installDescriptions)
 }  // namespace
 
 void announceCaptionChange(CaptionLabel *label) {
-    if (!QAccessible::isActive()) return;  // no assistive technology listens
+    if (!QAccessible::isActive()) return;            // no assistive technology listens
     if (!label->accessibleName().isEmpty()) return;  // its name is not the caption
     QAccessibleEvent event(label, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
