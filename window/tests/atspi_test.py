@@ -100,7 +100,10 @@ class Processes:
         self.started = []
 
     def start(self, argv, **kwargs):
-        process = subprocess.Popen(argv, start_new_session=True, **kwargs)
+        try:
+            process = subprocess.Popen(argv, start_new_session=True, **kwargs)
+        except OSError as error:
+            raise Failure(f"cannot start {argv[0]}: {error}") from None
         self.started.append(process)
         return process
 
