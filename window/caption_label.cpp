@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "accessibility.h"
 #include "caption_wrap.h"
 
 namespace talvex {
@@ -17,6 +18,7 @@ void CaptionLabel::setCaption(const QString &caption) {
     if (caption == caption_) return;
     caption_ = caption;
     update();
+    announceCaptionChange(this);
 }
 
 void CaptionLabel::setTextColour(const QColor &colour) {
