@@ -8,5 +8,5 @@ endif()
 # left half-configured by an interrupted run mends itself.
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BINARY} -G ${GENERATOR}
   --toolchain ${TOOLCHAIN} --no-warn-unused-cli -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  -DQZ_LIBRARY_ONLY=ON -DQZ_WINE_TEST_PROGRAMS=${PROGRAMS} COMMAND_ERROR_IS_FATAL ANY)
+  -DQZ_WINE_TEST_PROGRAMS=${PROGRAMS} COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY} COMMAND_ERROR_IS_FATAL ANY)
