@@ -17,7 +17,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E chdir ${BINARY} cpack -G ZIP OUTPUT_
 file(GLOB QZ_ZIP ${BINARY}/qztalvex-*-win*.zip)
 file(REMOVE_RECURSE ${BINARY}/package-contents)
 file(ARCHIVE_EXTRACT INPUT ${QZ_ZIP} DESTINATION ${BINARY}/package-contents)
-get_filename_component(QZ_TOP ${QZ_ZIP} NAME_WE)
+get_filename_component(QZ_TOP ${QZ_ZIP} NAME_WLE)
 foreach(part talvexview.exe qztalvex.dll README.txt include/qztalvex.h lib/libqztalvex.dll.a
     lib/qztalvex.def)
   if(NOT EXISTS ${BINARY}/package-contents/${QZ_TOP}/${part})
