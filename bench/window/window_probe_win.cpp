@@ -6,8 +6,9 @@
 //    first paint;
 //  - its working set then, and its peak.
 // The program is started from the probe's own directory and closed after.
-#include <psapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <psapi.h>
 
 #include <chrono>
 #include <cstdio>
