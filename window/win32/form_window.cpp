@@ -1,31 +1,21 @@
 #include "form_window.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "child_classes.h"
 #include "control_ids.h"
 #include "fonts_data.h"
+#include "gdi_font.h"
 #include "twips.h"
 
 namespace talvex {
 namespace {
 
 constexpr const wchar_t *kFormClass = L"TalvexForm";
-// The stand-in for "MS Sans Serif": a TrueType face every Windows since 2000
-// carries (and wine ships), with the same narrow dialog proportions.
-constexpr const wchar_t *kFontFace = L"Tahoma";
 constexpr int kIconResource = 1;
 
 std::wstring wide(std::string_view ascii) {
     return {ascii.begin(), ascii.end()};
-}
-
-HFONT makeFont(const FontSpec &spec, int dpiY) {
-    const int height = -int(std::lround(spec.points * dpiY / 72.0));
-    return CreateFontW(height, 0, 0, 0, spec.weight, FALSE, FALSE, FALSE, ANSI_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                       DEFAULT_PITCH | FF_SWISS, kFontFace);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "control_ids.h"
 #include "expected_layout.h"
 #include "fonts_data.h"
+#include "gdi_font.h"
 #include "layout.h"
 
 namespace {
@@ -244,6 +245,45 @@ std::wstring changedText(HWND label, const std::wstring &before) {
         return now != before;
     });
     return now;
+}
+
+// The face the window asks for is the one the system uses, and every
+// caption of the layout, wrapped as a STATIC control wraps it, shows whole
+// in its box in its font.
+TEST(Fonts, TheFaceIsThereAndEveryCaptionFits) {
+    HDC screen = GetDC(nullptr);
+    for (const talvex::Control &control : talvex::controls()) {
+        if (control.kind != talvex::Kind::Label) continue;
+        SCOPED_TRACE(talvex::qualifiedName(control));
+        HFONT font = talvex::makeFont(talvex::fontOf(control), 96);
+        HGDIOBJ previous = SelectObject(screen, font);
+        wchar_t face[LF_FACESIZE] = {};
+        GetTextFaceW(screen, LF_FACESIZE, face);
+        EXPECT_TRUE(std::wstring(face) == talvex::kFontFace ||
+                    std::wstring(face) == talvex::kFontTwin)
+            << "the face was substituted by " << narrow(face);
+        const int width = control.box.width / 15, height = control.box.height / 15;
+        RECT needed{0, 0, width, 0};
+        const std::wstring caption = wide(control.caption);
+        DrawTextW(screen, caption.c_str(), int(caption.size()), &needed,
+                  DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(screen, &metrics);
+        // The ink: the last character's right bearing and the last line's
+        // descent are blank in these captions (no descenders where it is
+        // tight).
+        ABC last{};
+        GetCharABCWidthsW(screen, caption.back(), caption.back(), &last);
+        const int lines = needed.bottom / metrics.tmHeight;
+        EXPECT_LE(needed.right - std::max(0, last.abcC), width);
+        // Label36 alone reaches past the client area, and is cut off there.
+        const int visible = control.name == "Label36" ? 543 - control.box.top / 15 : height;
+        EXPECT_LE((lines - 1) * metrics.tmHeight + metrics.tmAscent, visible)
+            << lines << " lines of " << metrics.tmHeight;
+        SelectObject(screen, previous);
+        DeleteObject(font);
+    }
+    ReleaseDC(nullptr, screen);
 }
 
 // Pixels of pure red on the screen inside a control's box.
