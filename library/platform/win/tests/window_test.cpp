@@ -286,24 +286,33 @@ TEST(Fonts, TheFaceIsThereAndEveryCaptionFits) {
     ReleaseDC(nullptr, screen);
 }
 
-// Pixels of pure red on the screen inside a control's box.
-int redPixels(HWND control) {
+// Pixels on the screen inside a control's box that are (or are not) of a
+// colour.
+int pixelsOf(HWND control, COLORREF colour, bool equal = true) {
     RECT box;
     GetWindowRect(control, &box);
     HDC screen = GetDC(nullptr);
-    int red = 0;
+    int count = 0;
     for (LONG y = box.top; y < box.bottom; ++y)
-        for (LONG x = box.left; x < box.right; ++x) red += GetPixel(screen, x, y) == RGB(255, 0, 0);
+        for (LONG x = box.left; x < box.right; ++x)
+            count += (GetPixel(screen, x, y) == colour) == equal;
     ReleaseDC(nullptr, screen);
-    return red;
+    return count;
 }
 
-TEST_F(Window, Label34AloneDrawsInRed) {
+int redPixels(HWND control) {
+    return pixelsOf(control, RGB(255, 0, 0));
+}
+
+TEST_F(Window, Label34AloneDrawsInRedAndPicture1ShowsTheLogo) {
     bringToFront(form_);
     RedrawWindow(form_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     EXPECT_TRUE(waitFor([&] { return redPixels(child(form_, "Label34")) > 0; }));
     for (const char *label : {"Label8", "Label10", "Label15"})
         EXPECT_EQ(redPixels(child(form_, label)), 0) << label;
+    // The logo fills most of Picture1's 101 x 101 inside: far more than its
+    // border of other colours than the button face.
+    EXPECT_GT(pixelsOf(child(form_, "Picture1"), GetSysColor(COLOR_BTNFACE), false), 5000);
 }
 
 TEST_F(Window, TabVisitsTheFiveInOrderAndSpacePresses) {
