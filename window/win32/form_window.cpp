@@ -131,7 +131,7 @@ HWND FormWindow::createControl(const Control &control) {
 }
 
 void FormWindow::createControls() {
-    for (const Control &control : controls()) children_.push_back(createControl(control));
+    for (const Control &control : controls()) createControl(control);
     std::vector<const Control *> byTab;
     for (const Control &control : controls())
         if (control.kind == Kind::CommandButton || control.kind == Kind::PictureBox)

@@ -51,7 +51,6 @@ class FormWindow final : private ActionWindow {
     int dpiX_ = 96, dpiY_ = 96;
     HFONT dialogFont_ = nullptr;
     std::vector<std::pair<double, HFONT>> captionFonts_;
-    std::vector<HWND> children_;  // by row of the layout table
     std::vector<HWND> tabOrder_;  // the controls that take focus, by tab index
     HWND savedFocus_ = nullptr;
     LibraryLoader library_;
