@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bound_library.h"
+#include "code_page.h"
 #include "control_ids.h"
 #include "expected_layout.h"
 #include "fonts_data.h"
@@ -342,7 +343,7 @@ std::wstring processorText(const char *start, std::int32_t(QZ_CALL *reading)(uns
     reading(scratch);
     std::wstring text = wide(start);
     for (int i = 0; i < 255; ++i)
-        if (scratch[i]) text += wchar_t(scratch[i]);  // ASCII in every processor string seen
+        if (scratch[i]) text += wchar_t(talvex::westernCharacter(scratch[i]));
     return text;
 }
 
