@@ -17,8 +17,6 @@
 
 namespace {
 
-using bench::bind;
-
 template <typename Fn>
 void add(const std::string &name, Fn fn) {
     benchmark::RegisterBenchmark(name.c_str(), [fn](benchmark::State &state) {
@@ -29,8 +27,9 @@ void add(const std::string &name, Fn fn) {
 void registerCounter() {
     add("floor/clock_gettime", [] { benchmark::DoNotOptimize(bench::clockFloor()); });
     add("peer/uv_hrtime", [] { benchmark::DoNotOptimize(uv_hrtime()); });
-    for (const char *name : {"qzHighCounterStart", "qzHighCounterEnd", "qzFrequencyCounter"}) {
-        if (auto fn = bind<bench::NoArg>(name)) add(name, [fn] { benchmark::DoNotOptimize(fn()); });
+    for (auto [name, fn] : {QZ_BENCH_BIND(qzHighCounterStart), QZ_BENCH_BIND(qzHighCounterEnd),
+                            QZ_BENCH_BIND(qzFrequencyCounter)}) {
+        if (fn) add(name, [fn] { benchmark::DoNotOptimize(fn()); });
     }
 }
 
@@ -41,8 +40,8 @@ void registerMemory() {
     });
     add("peer/uv_get_free_memory", [] { benchmark::DoNotOptimize(uv_get_free_memory()); });
     add("peer/uv_get_total_memory", [] { benchmark::DoNotOptimize(uv_get_total_memory()); });
-    if (auto memory = bind<bench::TwoArgs>("qzGetMemorySize"))
-        add("qzGetMemorySize", [memory] { benchmark::DoNotOptimize(memory(3, 1)); });
+    if (auto [name, memory] = QZ_BENCH_BIND(qzGetMemorySize); memory)
+        add(name, [memory] { benchmark::DoNotOptimize(memory(3, 1)); });
 }
 
 void registerTimes() {
@@ -50,9 +49,9 @@ void registerTimes() {
         char text[512];
         benchmark::DoNotOptimize(bench::openReadClose("/proc/stat", text, sizeof text));
     });
-    for (const char *name : {"qzGetIdleTime", "qzGetKernelTime", "qzGetUserTime"}) {
-        if (auto fn = bind<bench::OneArg>(name))
-            add(name, [fn] { benchmark::DoNotOptimize(fn(1)); });
+    for (auto [name, fn] : {QZ_BENCH_BIND(qzGetIdleTime), QZ_BENCH_BIND(qzGetKernelTime),
+                            QZ_BENCH_BIND(qzGetUserTime)}) {
+        if (fn) add(name, [fn] { benchmark::DoNotOptimize(fn(1)); });
     }
 }
 
@@ -66,10 +65,10 @@ void registerProcessor() {
         int count = 0;
         if (uv_cpu_info(&cpus, &count) == 0) uv_free_cpu_info(cpus, count);
     });
-    if (auto speed = bind<bench::NoArg>("qzProcSpeed"))
-        add("qzProcSpeed", [speed] { benchmark::DoNotOptimize(speed()); });
-    for (const char *name : {"qzProcessorName", "qzProcessorIdentifier", "qzProcessorVendor"}) {
-        auto fn = bind<bench::Buffer>(name);
+    if (auto [name, speed] = QZ_BENCH_BIND(qzProcSpeed); speed)
+        add(name, [speed] { benchmark::DoNotOptimize(speed()); });
+    for (auto [name, fn] : {QZ_BENCH_BIND(qzProcessorName), QZ_BENCH_BIND(qzProcessorIdentifier),
+                            QZ_BENCH_BIND(qzProcessorVendor)}) {
         if (fn)
             add(name, [fn] {
                 unsigned char buffer[260];
@@ -80,16 +79,14 @@ void registerProcessor() {
 }
 
 void registerControl() {
-    auto cursor = bind<bench::OneArg>("qzShowCursor");
-    if (cursor)
-        add("qzShowCursor", [cursor] {  // a hide and a show, so the count stays put
+    if (auto [name, cursor] = QZ_BENCH_BIND(qzShowCursor); cursor)
+        add(name, [cursor] {  // a hide and a show, so the count stays put
             benchmark::DoNotOptimize(cursor(0));
             benchmark::DoNotOptimize(cursor(1));
         });
     // No window of ours to aim at: the whole path up to a failed open.
-    for (const char *name : {"qzSetPriorityNormal", "qzSetPriorityIdle"}) {
-        if (auto fn = bind<bench::OneArg>(name))
-            add(std::string(name) + "(no window)", [fn] { benchmark::DoNotOptimize(fn(0)); });
+    for (auto [name, fn] : {QZ_BENCH_BIND(qzSetPriorityNormal), QZ_BENCH_BIND(qzSetPriorityIdle)}) {
+        if (fn) add(std::string(name) + "(no window)", [fn] { benchmark::DoNotOptimize(fn(0)); });
     }
 }
 

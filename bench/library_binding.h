@@ -1,11 +1,13 @@
-// The library as its users reach it: loaded by name, each export bound by name.
+// The library as its users reach it: loaded by name, each export bound by
+// name with the type its header declares.
 #pragma once
 
 #include <dlfcn.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+
+#include "qztalvex.h"
 
 namespace bench {
 
@@ -21,16 +23,21 @@ inline void *library() {
     return handle;
 }
 
+// An export and the name it was bound by; fn is null when it is missing.
 template <typename Fn>
-Fn bind(const char *name) {
+struct Bound {
+    const char *name;
+    Fn fn;
+};
+
+template <typename Fn>
+Bound<Fn> bind(const char *name) {
     void *symbol = dlsym(library(), name);
     if (!symbol) std::fprintf(stderr, "%s: %s (not measured)\n", name, dlerror());
-    return reinterpret_cast<Fn>(symbol);
+    return {name, reinterpret_cast<Fn>(symbol)};
 }
 
-using NoArg = std::int32_t (*)();
-using OneArg = std::int32_t (*)(std::int32_t);
-using TwoArgs = std::int32_t (*)(std::int32_t, std::int32_t);
-using Buffer = std::int32_t (*)(unsigned char *);
-
 }  // namespace bench
+
+// The export `fn`, bound by name with the header's own signature.
+#define QZ_BENCH_BIND(fn) bench::bind<decltype(&fn)>(#fn)

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "actions.h"
 #include "form.h"
-#include "library_binding.h"
+#include "form_actions.h"
+#include "library_loader.h"
 
 namespace {
 
@@ -78,9 +78,9 @@ int runWindow(int fd) {
     char name[] = "talvexview";
     char *argv[] = {name, nullptr};
     QApplication application(argc, argv);
-    talvex::LibraryBinding library;
+    talvex::LibraryLoader library;
     talvex::Form form;
-    talvex::Actions actions(form, library);
+    talvex::FormActions actions(form, library);
     FirstFrame firstFrame(form, fd);
     form.installEventFilter(&firstFrame);
     form.show();

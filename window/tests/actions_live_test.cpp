@@ -7,15 +7,15 @@
 #include <QTest>
 #include <stdexcept>
 
-#include "actions.h"
 #include "form.h"
-#include "library_binding.h"
+#include "form_actions.h"
+#include "library_loader.h"
 
 TEST(LiveActions, EveryButtonShowsPlausibleFigures) {
-    talvex::LibraryBinding library(
+    talvex::LibraryLoader library(
         [](const QString &message) { throw std::runtime_error(message.toStdString()); });
     talvex::Form form;
-    talvex::Actions actions(form, library);
+    talvex::FormActions actions(form, library);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
 

@@ -33,11 +33,13 @@ TEST_F(StandinActions, LoadsAtFirstCallAndBindsEachFunctionWhenFirstCalled) {
     EXPECT_EQ(QFileInfo(library->fileName()).canonicalFilePath(),
               QFileInfo(QString::fromUtf8(QZ_STANDIN_FILE)).canonicalFilePath());
     using F = talvex::LibraryFunction;
-    for (F f : {F::GetIdleTime, F::GetKernelTime, F::GetUserTime}) EXPECT_TRUE(library->isBound(f));
-    for (F f : {F::GetMemorySize, F::ProcSpeed, F::FrequencyCounter, F::ProcessorName})
-        EXPECT_FALSE(library->isBound(f)) << talvex::exportName(f);
+    const talvex::Actions &bound = actions->actions();
+    for (F f : {F::qzGetIdleTime, F::qzGetKernelTime, F::qzGetUserTime})
+        EXPECT_TRUE(bound.isBound(f));
+    for (F f : {F::qzGetMemorySize, F::qzProcSpeed, F::qzFrequencyCounter, F::qzProcessorName})
+        EXPECT_FALSE(bound.isBound(f)) << talvex::exportName(f);
     press(*form, "Label16");
-    EXPECT_TRUE(library->isBound(F::ProcSpeed));
+    EXPECT_TRUE(bound.isBound(F::qzProcSpeed));
 }
 
 TEST_F(StandinActions, EachActionCallsItsFunctionsInOrder) {

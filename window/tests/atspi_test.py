@@ -66,20 +66,24 @@ class Failure(Exception):
 # --- the expected controls --------------------------------------------------
 
 _ENTRY = re.compile(
-    r'\{\s*"(?P<name>[^"]+)",\s*\'(?P<kind>[A-Z])\',[-0-9.,\s]*,\s*'
-    r'(?P<caption>(?:"(?:[^"\\\n]|\\.)*"\s*)+),\s*(?:true|false)\s*\}'
+    r'\{\.kind = (?P<kind>[LB]), \.name = "(?P<name>[^"]+)",(?: \.index = (?P<index>[0-9]+),)?'
+    r'[^{}]*\{[^{}]*\}[^{}]*?\.caption = (?P<caption>(?:"(?:[^"\\\n]|\\.)*"\s*)+)\}'
 )
 
 
 def expected_controls(path):
-    """{name: (kind, caption)} from the window tests' table."""
+    """{name: (kind, caption)} of the labels and buttons, from the window's
+    own layout table."""
     with open(path, encoding="utf-8") as table:
         text = table.read()
     controls = {}
     for entry in _ENTRY.finditer(text):
         # Adjacent C string literals join as Python's do.
         caption = ast.literal_eval("(" + entry["caption"] + ")")
-        controls[entry["name"]] = (entry["kind"], caption)
+        name = entry["name"]
+        if entry["index"] is not None:
+            name += f"({entry['index']})"
+        controls[name] = (entry["kind"], caption)
     kinds = [kind for kind, _ in controls.values()]
     if kinds.count("L") != 41 or kinds.count("B") != 4:
         raise Failure(

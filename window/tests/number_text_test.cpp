@@ -65,5 +65,5 @@ TEST(CodePage, WesternBytes) {
         {0x96, 0x2013}, {0x9F, 0x0178}, {0xA0, 0xA0},   {0xE9, 0xE9}, {0xFF, 0xFF},
     };
     for (const auto &[byte, character] : table)
-        EXPECT_EQ(talvex::westernCharacter(byte), QChar(character)) << int(byte);
+        EXPECT_EQ(talvex::westernCharacter(byte), character) << int(byte);
 }

@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "actions.h"
 #include "form.h"
-#include "library_binding.h"
+#include "form_actions.h"
+#include "library_loader.h"
 #include "standin/standin.h"
 
 struct BindingFailure : std::runtime_error {
@@ -55,10 +55,10 @@ class StandinActions : public ::testing::Test {
             calls().emplace_back(function, argument);
         };
         calls().clear();
-        library = std::make_unique<talvex::LibraryBinding>(
+        library = std::make_unique<talvex::LibraryLoader>(
             [](const QString &message) { throw BindingFailure(message.toStdString()); });
         form = std::make_unique<talvex::Form>();
-        actions = std::make_unique<talvex::Actions>(*form, *library);
+        actions = std::make_unique<talvex::FormActions>(*form, *library);
         form->show();
     }
 
@@ -66,7 +66,7 @@ class StandinActions : public ::testing::Test {
 
     QString caption(const char *label) const { return form->label(label)->caption(); }
 
-    std::unique_ptr<talvex::LibraryBinding> library;
+    std::unique_ptr<talvex::LibraryLoader> library;
     std::unique_ptr<talvex::Form> form;
-    std::unique_ptr<talvex::Actions> actions;
+    std::unique_ptr<talvex::FormActions> actions;
 };

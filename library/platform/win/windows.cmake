@@ -17,3 +17,11 @@ option(QZ_WINE_TEST_PROGRAMS "Build the programs that test the DLL on Windows" O
 if(QZ_WINE_TEST_PROGRAMS)
   add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/tests ${CMAKE_CURRENT_BINARY_DIR}/win-tests)
 endif()
+
+# What a Windows package holds (cpack -G ZIP in the build tree): the DLL,
+# its header, the mingw import library, the module-definition file from
+# which Visual C++ makes its own, a short readme, and talvexview.exe.
+install(TARGETS qztalvex RUNTIME DESTINATION . COMPONENT library
+  ARCHIVE DESTINATION lib COMPONENT library PUBLIC_HEADER DESTINATION include COMPONENT library)
+install(FILES ${QZ_DEF_FILE} DESTINATION lib COMPONENT library)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/README.txt DESTINATION . COMPONENT library)

@@ -36,7 +36,9 @@ add_executable(windows_image_test ${QZ_WIN_TESTS}/image_test.cpp ${QZ_WIN_TESTS}
 target_link_libraries(windows_image_test PRIVATE GTest::gtest_main)
 target_compile_definitions(windows_image_test PRIVATE
   QZ_DLL_I686="${QZ_WIN_BUILD}/i686/bin/qztalvex.dll"
-  QZ_DLL_X86_64="${QZ_WIN_BUILD}/x86_64/bin/qztalvex.dll")
+  QZ_DLL_X86_64="${QZ_WIN_BUILD}/x86_64/bin/qztalvex.dll"
+  QZ_EXE_I686="${QZ_WIN_BUILD}/i686/bin/talvexview.exe"
+  QZ_EXE_X86_64="${QZ_WIN_BUILD}/x86_64/bin/talvexview.exe")
 qz_warnings(windows_image_test)
 gtest_discover_tests(windows_image_test TEST_PREFIX windows. DISCOVERY_TIMEOUT 30
   PROPERTIES FIXTURES_REQUIRED qz_windows)
@@ -46,6 +48,13 @@ add_test(NAME windows.wine.library COMMAND bash ${QZ_WINE_SH} run ${QZ_WINE_STAT
   ${QZ_WIN_BUILD}/x86_64/bin/qzwin_test.exe)
 set_tests_properties(windows.wine.library PROPERTIES
   FIXTURES_REQUIRED qz_wine TIMEOUT 120)
+
+# talvexview.exe under wine64 on the private Xvfb, driven with real mouse and
+# keyboard input; alone on that display while it runs.
+add_test(NAME windows.wine.window COMMAND bash ${QZ_WINE_SH} run ${QZ_WINE_STATE}
+  ${QZ_WIN_BUILD}/x86_64/bin/qzwin_window_test.exe)
+set_tests_properties(windows.wine.window PROPERTIES
+  FIXTURES_REQUIRED qz_wine TIMEOUT 600 RUN_SERIAL TRUE LABELS window)
 
 # The Linux library and the DLL under wine, side by side.
 add_executable(windows_compare_test ${QZ_WIN_TESTS}/compare_test.cpp)

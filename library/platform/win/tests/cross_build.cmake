@@ -8,5 +8,19 @@ endif()
 # left half-configured by an interrupted run mends itself.
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BINARY} -G ${GENERATOR}
   --toolchain ${TOOLCHAIN} --no-warn-unused-cli -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  -DQZ_LIBRARY_ONLY=ON -DQZ_WINE_TEST_PROGRAMS=${PROGRAMS} COMMAND_ERROR_IS_FATAL ANY)
+  -DQZ_WINE_TEST_PROGRAMS=${PROGRAMS} COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY} COMMAND_ERROR_IS_FATAL ANY)
+# The package a user downloads: made as the README says, and holding what it
+# promises.
+execute_process(COMMAND ${CMAKE_COMMAND} -E chdir ${BINARY} cpack -G ZIP OUTPUT_QUIET
+  COMMAND_ERROR_IS_FATAL ANY)
+file(GLOB QZ_ZIP ${BINARY}/qztalvex-*-win*.zip)
+file(REMOVE_RECURSE ${BINARY}/package-contents)
+file(ARCHIVE_EXTRACT INPUT ${QZ_ZIP} DESTINATION ${BINARY}/package-contents)
+get_filename_component(QZ_TOP ${QZ_ZIP} NAME_WLE)
+foreach(part talvexview.exe qztalvex.dll README.txt include/qztalvex.h lib/libqztalvex.dll.a
+    lib/qztalvex.def)
+  if(NOT EXISTS ${BINARY}/package-contents/${QZ_TOP}/${part})
+    message(FATAL_ERROR "${QZ_ZIP} lacks ${part}")
+  endif()
+endforeach()

@@ -103,6 +103,33 @@ TEST_P(Image, BindsGetSystemTimesWhenItLoads) {
 INSTANTIATE_TEST_SUITE_P(I686, Image, ::testing::Values(kI686));
 INSTANTIATE_TEST_SUITE_P(X86_64, Image, ::testing::Values(kX86_64));
 
+// talvexview.exe: a program for its machine that binds the library by name
+// at run time, so the library is not among its imports, and that needs
+// nothing but the system's own DLLs (its runtime is linked in).
+class ProgramImage : public Image {};
+
+TEST_P(ProgramImage, ImportsOnlySystemDllsAndNotTheLibrary) {
+    EXPECT_EQ(image_.machine, GetParam().machine);
+    EXPECT_EQ(image_.characteristics & 0x2000, 0) << "marked as a DLL";
+    std::ostringstream all;
+    for (const auto &dll : image_.importedDlls) all << dll << ' ';
+    static const std::set<std::string> kWindowing = {"gdi32.dll", "ole32.dll", "oleaut32.dll"};
+    for (const auto &dll : image_.importedDlls)
+        EXPECT_TRUE(systemDll(dll) || kWindowing.count(lower(dll))) << all.str();
+    for (const auto &dll : image_.importedDlls) EXPECT_NE(lower(dll), "qztalvex.dll");
+    // Bound by name: the loader's safe search and the name lookup.
+    const auto &kernel = image_.importedNames;
+    bool loadsByName = false;
+    for (const auto &[dll, names] : kernel)
+        if (lower(dll) == "kernel32.dll")
+            loadsByName = std::ranges::count(names, "LoadLibraryExW") == 1 &&
+                          std::ranges::count(names, "GetProcAddress") == 1;
+    EXPECT_TRUE(loadsByName) << all.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(I686, ProgramImage, ::testing::Values(Build{QZ_EXE_I686, 0x14c}));
+INSTANTIATE_TEST_SUITE_P(X86_64, ProgramImage, ::testing::Values(Build{QZ_EXE_X86_64, 0x8664}));
+
 TEST(PeImage, RejectsWhatIsNotAPeFile) {
     EXPECT_FALSE(qzwin::readPeImage(""));
     EXPECT_FALSE(qzwin::readPeImage("MZ"));

@@ -5,10 +5,10 @@
 // ends with status 1.
 #include <QApplication>
 
-#include "actions.h"
 #include "display_check.h"
 #include "form.h"
-#include "library_binding.h"
+#include "form_actions.h"
+#include "library_loader.h"
 #include "version.h"
 
 int main(int, char *argv[]) {
@@ -18,9 +18,9 @@ int main(int, char *argv[]) {
     if (!talvex::displayReachable()) return 1;
     QApplication application(argc, argv);
     talvex::applyVersion(application);
-    talvex::LibraryBinding library;
+    talvex::LibraryLoader library;
     talvex::Form form;
-    talvex::Actions actions(form, library);
+    talvex::FormActions actions(form, library);
     form.show();
     return application.exec();
 }

@@ -17,9 +17,9 @@ constexpr std::array<char16_t, 32> kHighControls = {
 
 }  // namespace
 
-QChar westernCharacter(unsigned char byte) {
-    if (byte >= 0x80 && byte <= 0x9F) return QChar(kHighControls[byte - 0x80]);
-    return QChar(char16_t(byte));
+char16_t westernCharacter(unsigned char byte) {
+    if (byte >= 0x80 && byte <= 0x9F) return kHighControls[byte - 0x80];
+    return char16_t(byte);
 }
 
 }  // namespace talvex

@@ -3,10 +3,8 @@
 // the euro sign, typographic quotes, dashes and a few letters.
 #pragma once
 
-#include <QChar>
-
 namespace talvex {
 
-QChar westernCharacter(unsigned char byte);
+char16_t westernCharacter(unsigned char byte);
 
 }  // namespace talvex

@@ -6,8 +6,10 @@
 #include <QPushButton>
 #include <QWidget>
 #include <string_view>
+#include <vector>
 
 #include "caption_label.h"
+#include "layout.h"
 #include "line_control.h"
 #include "picture_box.h"
 
@@ -32,7 +34,22 @@ class Form : public QWidget {
     QSize clientSize() const;
 
   private:
+    struct Placed {
+        const Control *control;
+        QWidget *widget;
+    };
+
+    void setUpWindow();
+    void createControls();
+    QWidget *createControl(const Control &control);
+    void placeControl(const Control &control, QWidget &widget);
+    void stackControls();
+    void orderTabs();
     void placeCentred();
+
+    QPoint pixels(int x, int y) const;
+
+    std::vector<Placed> placed_;
 };
 
 }  // namespace talvex

@@ -1,0 +1,139 @@
+#include "form.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QScreen>
+#include <QStyle>
+#include <algorithm>
+
+#include "fonts.h"
+#include "qt_text.h"
+#include "twips.h"
+
+namespace talvex {
+
+Form::Form(QWidget *parent) : QWidget(parent) {
+    setUpWindow();
+    createControls();
+    stackControls();
+    orderTabs();
+    placeCentred();
+    if (QWidget *first = button("Command1")) first->setFocus(Qt::OtherFocusReason);
+}
+
+// Name, title, icon, default font and the button-face background.
+void Form::setUpWindow() {
+    setObjectName(toQString(kFormName));
+    setWindowTitle(toQString(kFormCaption));
+    setWindowIcon(QIcon(QStringLiteral(":/talvexview.ico")));
+    setFont(dialogFont());
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+}
+
+void Form::createControls() {
+    for (const Control &control : controls()) {
+        QWidget *widget = createControl(control);
+        widget->setObjectName(QString::fromStdString(qualifiedName(control)));
+        placeControl(control, *widget);
+        if (control.fontPoints) widget->setFont(qtFont(fontOf(control)));
+        placed_.push_back({&control, widget});
+    }
+}
+
+QWidget *Form::createControl(const Control &control) {
+    switch (control.kind) {
+        case Kind::Line:
+            return new LineControl(pixels(control.line.x1, control.line.y1),
+                                   pixels(control.line.x2, control.line.y2), this);
+        case Kind::Label: {
+            auto *label = new CaptionLabel(this);
+            label->setCaption(toQString(control.caption));
+            if (control.colour == TextColour::Red) label->setTextColour(QColor(255, 0, 0));
+            return label;
+        }
+        case Kind::CommandButton: {
+            auto *button = new QPushButton(toQString(control.caption), this);
+            button->setAutoDefault(false);
+            button->setDefault(false);
+            button->setFocusPolicy(Qt::StrongFocus);
+            return button;
+        }
+        case Kind::PictureBox: {
+            auto *box = new PictureBox(this);
+            box->setPicture(QPixmap(QStringLiteral(":/logo.jpg")));
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+// Lines place themselves between their end points.
+void Form::placeControl(const Control &control, QWidget &widget) {
+    if (control.kind == Kind::Line) return;
+    const Box &box = control.box;
+    const QPoint size = pixels(box.width, box.height);
+    widget.setGeometry(QRect(pixels(box.left, box.top), QSize(size.x(), size.y())));
+}
+
+// Raised from the back (52) to the front (1).
+void Form::stackControls() {
+    std::vector<Placed> order = placed_;
+    std::ranges::sort(order, [](const Placed &a, const Placed &b) {
+        return a.control->stack > b.control->stack;
+    });
+    for (const Placed &p : order) p.widget->raise();
+}
+
+// Over the controls that take focus, by tab index.
+void Form::orderTabs() {
+    std::vector<Placed> order = placed_;
+    std::ranges::sort(
+        order, [](const Placed &a, const Placed &b) { return a.control->tab < b.control->tab; });
+    QWidget *previous = nullptr;
+    for (const Placed &p : order) {
+        if (p.control->tab < 0 || p.widget->focusPolicy() == Qt::NoFocus) continue;
+        if (previous) setTabOrder(previous, p.widget);
+        previous = p.widget;
+    }
+}
+
+QSize Form::clientSize() const {
+    return {twipsToPixels(kClientWidthTwips, logicalDpiX()),
+            twipsToPixels(kClientHeightTwips, logicalDpiY())};
+}
+
+void Form::placeCentred() {
+    resize(clientSize());
+    QScreen *where = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!where) return;
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, clientSize(),
+                                    where->availableGeometry()));
+}
+
+QPoint Form::pixels(int x, int y) const {
+    return {twipsToPixels(x, logicalDpiX()), twipsToPixels(y, logicalDpiY())};
+}
+
+QWidget *Form::control(std::string_view name, int index) const {
+    return findChild<QWidget *>(QString::fromStdString(qualifiedName(name, index)),
+                                Qt::FindDirectChildrenOnly);
+}
+
+CaptionLabel *Form::label(std::string_view name, int index) const {
+    return qobject_cast<CaptionLabel *>(control(name, index));
+}
+
+QPushButton *Form::button(std::string_view name) const {
+    return qobject_cast<QPushButton *>(control(name));
+}
+
+PictureBox *Form::picture(std::string_view name) const {
+    return qobject_cast<PictureBox *>(control(name));
+}
+
+LineControl *Form::line(std::string_view name) const {
+    return qobject_cast<LineControl *>(control(name));
+}
+
+}  // namespace talvex
