@@ -19,7 +19,7 @@ foreach(arch i686 x86_64)
   add_test(NAME windows.build.${arch} COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}
     -DBINARY=${QZ_WIN_BUILD}/${arch} -DGENERATOR=${CMAKE_GENERATOR}
     -DTOOLCHAIN=${PROJECT_SOURCE_DIR}/cmake/toolchain-${arch}-w64-mingw32.cmake
-    -DPROGRAMS=${programs} -P ${QZ_WIN_TESTS}/cross_build.cmake)
+    -DPROGRAMS=${programs} -DWERROR=${QZ_WERROR} -P ${QZ_WIN_TESTS}/cross_build.cmake)
   set_tests_properties(windows.build.${arch} PROPERTIES FIXTURES_SETUP qz_windows TIMEOUT 900)
 endforeach()
 
