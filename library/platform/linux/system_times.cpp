@@ -10,7 +10,7 @@ BOOL GetSystemTimes(FILETIME *idle, FILETIME *kernel, FILETIME *user) {
     // The first line is all we need; the kernel writes the rest regardless,
     // but there is no sense copying it out.
     char text[512];
-    const ssize_t size = qz::os::readProcFile(qz::os::ProcSource::Stat, text, sizeof text);
+    const ssize_t size = qz::os::readSource(qz::os::KernelSource::Stat, text, sizeof text);
     if (size <= 0) return FALSE;
     const auto ticks = qz::os::parseStatCpu({text, static_cast<std::size_t>(size)});
     static const long ticksPerSecond = sysconf(_SC_CLK_TCK);
