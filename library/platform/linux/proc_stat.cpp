@@ -5,7 +5,9 @@
 namespace qz::os {
 namespace {
 
-std::uint64_t plus(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+std::uint64_t plus(std::uint64_t a, std::uint64_t b) {
+    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
 
 // Ticks to 100-ns intervals without overflowing on the way.
 std::uint64_t intervals(std::uint64_t ticks, std::uint64_t perSecond) {
@@ -20,9 +22,9 @@ std::optional<CpuTicks> parseStatCpu(std::string_view text) {
     if (!line || !line->starts_with("cpu ")) return std::nullopt;
     auto rest = line->substr(4);
 
-    std::uint64_t CpuTicks::*const columns[] = {&CpuTicks::user,   &CpuTicks::nice, &CpuTicks::system,
-                                                &CpuTicks::idle,   &CpuTicks::iowait, &CpuTicks::irq,
-                                                &CpuTicks::softirq, &CpuTicks::steal};
+    std::uint64_t CpuTicks::*const columns[] = {
+        &CpuTicks::user,   &CpuTicks::nice, &CpuTicks::system,  &CpuTicks::idle,
+        &CpuTicks::iowait, &CpuTicks::irq,  &CpuTicks::softirq, &CpuTicks::steal};
     CpuTicks ticks;
     unsigned read = 0;
     for (auto column : columns) {
@@ -42,7 +44,8 @@ std::optional<CpuTicks> parseStatCpu(std::string_view text) {
 
 SystemTimes systemTimes(const CpuTicks &ticks, std::uint64_t ticksPerSecond) {
     const std::uint64_t idle = plus(ticks.idle, ticks.iowait);
-    const std::uint64_t kernel = plus(plus(plus(ticks.system, ticks.irq), ticks.softirq), idle);
+    const std::uint64_t kernel =
+        plus(plus(plus(plus(ticks.system, ticks.irq), ticks.softirq), ticks.steal), idle);
     const std::uint64_t user = plus(ticks.user, ticks.nice);
     return {intervals(idle, ticksPerSecond), intervals(kernel, ticksPerSecond),
             intervals(user, ticksPerSecond)};
