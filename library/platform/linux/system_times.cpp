@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "filetime.h"
 #include "platform.h"
 #include "proc_file.h"
 #include "proc_stat.h"
@@ -18,7 +19,7 @@ BOOL GetSystemTimes(FILETIME *idle, FILETIME *kernel, FILETIME *user) {
 
     const auto times = qz::os::systemTimes(*ticks, static_cast<std::uint64_t>(ticksPerSecond));
     const auto store = [](FILETIME *to, std::uint64_t value) {
-        if (to) *to = FILETIME{static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
+        if (to) *to = qz::toFiletime(value);
     };
     store(idle, times.idle);
     store(kernel, times.kernel);
