@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,17 +47,28 @@ struct GuardedBuffer {
     }
 };
 
-// Runs body in a child process and reports whether it exited 0.
+// Runs body in a child process and gives its exit status, or -1 if it did
+// not exit.
 template <typename Body>
-testing::AssertionResult inChild(Body body) {
+int childStatus(Body body) {
     const pid_t child = fork();
-    if (child < 0) return testing::AssertionFailure() << "fork failed";
+    if (child < 0) return -1;
     if (child == 0) _exit(body());
     int status = 0;
     waitpid(child, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return testing::AssertionSuccess();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs body in a child process and reports whether it exited 0.
+template <typename Body>
+testing::AssertionResult inChild(Body body) {
+    const int status = childStatus(body);
+    if (status == 0) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "child status " << status;
 }
+
+// What a child returns when this machine gives it no mount namespace.
+constexpr int kNoPrivilege = 77;
 
 class WithoutDisplay : public ::testing::Test {
   protected:
@@ -250,6 +262,89 @@ TEST(SystemFaults, WithoutProcAndSys) {
         }
         return bad == 0 ? 0 : 1;
     }));
+}
+
+// The kernel's files replaced, one at a time, by what a container or a
+// careless administrator may put in their place (a bind mount in a private
+// mount namespace of a child): every export gives its failure value or the
+// largest figure that fits, never a wrong or wrapped one, never waits, and
+// holds no descriptor more after 300 rounds than after one.
+TEST(SystemFaults, CraftedKernelFiles) {
+    struct Case {
+        const char *target;
+        const char *text;  // nullptr: a pipe with no writer; "/dev/...": that device
+        bool (*holds)();
+    };
+    const auto memoryFails = [] {
+        for (int selector = 1; selector <= 7; ++selector)
+            if (qzGetMemorySize(selector, 0) != 0) return false;
+        return true;
+    };
+    const auto timesFail = [] {
+        for (UnitFn time : kTimes)
+            if (time(0) != 0) return false;
+        return true;
+    };
+    const auto stringsFail = [] {
+        for (StringFn read : kStrings) {
+            GuardedBuffer buffer;
+            if (read(buffer.bytes.data()) != 2 || !buffer.untouchedFrom(0)) return false;
+        }
+        return true;
+    };
+    const auto clockIsLargest = [] { return qzProcSpeed() == INT32_MAX; };
+    const Case cases[] = {
+        {"/proc/meminfo", "", memoryFails},
+        {"/proc/meminfo", "MemTotal: 1024 kB\n", memoryFails},
+        {"/proc/meminfo", "12345\n", memoryFails},
+        {"/proc/meminfo", "/dev/zero", memoryFails},
+        {"/proc/meminfo", nullptr, memoryFails},
+        {"/proc/self/statm", "", memoryFails},
+        {"/proc/self/statm", "garbage\n", memoryFails},
+        // More pages than bytes can count: nothing available, all else kept.
+        {"/proc/self/statm", "4503599627370497 1 1 1 0 1 0\n",
+         [] {
+             return qzGetMemorySize(5, 0) == 0 && qzGetMemorySize(5, 2) == 0 &&
+                    qzGetMemorySize(4, 2) > 0 && qzGetMemorySize(2, 2) > 0;
+         }},
+        {"/proc/stat", "", timesFail},
+        {"/proc/stat", "cpu  1 2 x 4\n", timesFail},
+        {"/proc/stat", "/dev/zero", timesFail},
+        {"/proc/stat", nullptr, timesFail},
+        {"/proc/cpuinfo", "cpu MHz\t: 3000000000\n\n", clockIsLargest},
+        {"/proc/cpuinfo", "cpu MHz\t: 99999999999.5\n\n", clockIsLargest},
+        {"/proc/cpuinfo", "/dev/zero", stringsFail},
+        {"/proc/cpuinfo", nullptr, stringsFail},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.target) + " <- " + (c.text ? c.text : "a pipe"));
+        const int status = childStatus([&c] {
+            if (unshare(CLONE_NEWNS) != 0) return kNoPrivilege;
+            if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return kNoPrivilege;
+            char dir[] = "/tmp/qz_crafted_XXXXXX";
+            if (!mkdtemp(dir)) return 3;
+            std::string source = std::string(dir) + "/file";
+            if (c.text == nullptr) {
+                if (mkfifo(source.c_str(), 0600) != 0) return 3;
+            } else if (std::strncmp(c.text, "/dev/", 5) == 0) {
+                source = c.text;
+            } else {
+                std::ofstream(source) << c.text;
+            }
+            if (mount(source.c_str(), c.target, nullptr, MS_BIND, nullptr) != 0) return 3;
+            if (!c.holds()) return 1;
+            const int descriptors = openDescriptors();
+            for (int round = 0; round < 300; ++round) {
+                for (int selector = 1; selector <= 7; ++selector) qzGetMemorySize(selector, 1);
+                for (UnitFn time : kTimes) time(1);
+                qzProcSpeed();
+            }
+            return c.holds() && openDescriptors() == descriptors ? 0 : 2;
+        });
+        if (status == kNoPrivilege) GTEST_SKIP() << "no mount namespace here";
+        EXPECT_EQ(status, 0) << "1: wrong figure, 2: descriptors grew, 3: setup failed";
+    }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "cpuinfo.h"
 
+#include <algorithm>
+
+#include "saturate.h"
 #include "text.h"
 
 namespace qz::os {
@@ -53,14 +56,15 @@ std::optional<std::uint32_t> wholeHex(std::string_view text) {
 // "2095.990" in thousandths (2095990); digits after the third are dropped.
 std::optional<std::uint64_t> wholeThousandths(std::string_view text) {
     const auto whole = takeDecimal(text);
-    if (!whole || *whole > UINT64_MAX / 1000 - 1) return std::nullopt;
-    std::uint64_t value = *whole * 1000;
+    if (!whole) return std::nullopt;
+    std::uint64_t value = qz::saturatingMultiply(*whole, 1000);
     if (text.starts_with('.')) {
         text.remove_prefix(1);
         std::uint64_t scale = 100;
         std::size_t digits = 0;
         for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9'; ++digits) {
-            value += static_cast<std::uint64_t>(text[digits] - '0') * scale;
+            value =
+                qz::saturatingAdd(value, static_cast<std::uint64_t>(text[digits] - '0') * scale);
             scale /= 10;
         }
         if (digits == 0) return std::nullopt;
@@ -70,10 +74,11 @@ std::optional<std::uint64_t> wholeThousandths(std::string_view text) {
     return value;
 }
 
-// A clock figure worth recording: above 0 and within 32 bits.
+// A clock figure worth recording: above 0. One too large for the signed
+// 32-bit result is the largest that fits, like every figure too large.
 std::optional<std::uint32_t> clock(std::uint64_t mhz) {
-    if (mhz == 0 || mhz > UINT32_MAX) return std::nullopt;
-    return static_cast<std::uint32_t>(mhz);
+    if (mhz == 0) return std::nullopt;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(mhz, INT32_MAX));
 }
 
 // flag as a whole word of the flags line. The line runs to hundreds of
@@ -221,10 +226,11 @@ std::optional<std::uint32_t> mhz(const Fields &f, std::string_view machine) {
     if ((isX86_64(machine) || isX86_32(machine)) && f.flags && hasFlag(*f.flags, "constant_tsc") &&
         f.bogomips) {
         if (const auto milli = wholeThousandths(*f.bogomips))
-            if (const auto rated = clock((*milli + 1000) / 2000)) return rated;
+            if (const auto rated = clock(qz::saturatingAdd(*milli, 1000) / 2000)) return rated;
     }
     if (f.cpuMhz)
-        if (const auto milli = wholeThousandths(*f.cpuMhz)) return clock((*milli + 500) / 1000);
+        if (const auto milli = wholeThousandths(*f.cpuMhz))
+            return clock(qz::saturatingAdd(*milli, 500) / 1000);
     return std::nullopt;
 }
 
@@ -256,8 +262,8 @@ ProcessorValues readProcessorValues(std::string_view block, std::string_view mac
 
 std::optional<std::uint32_t> mhzFromKilohertz(std::string_view text) {
     const auto khz = takeDecimal(text);
-    if (!khz || !(text.empty() || text == "\n") || *khz > UINT64_MAX - 500) return std::nullopt;
-    return clock((*khz + 500) / 1000);
+    if (!khz || !(text.empty() || text == "\n")) return std::nullopt;
+    return clock(qz::saturatingAdd(*khz, 500) / 1000);
 }
 
 std::optional<std::string_view> armImplementerName(std::uint32_t code) {
