@@ -163,6 +163,23 @@ TEST(Cpuinfo, ArmVendorOnlyFromAKnownImplementer) {
     EXPECT_EQ(readProcessorValues("CPU implementer\t: 0x41\n", "x86_64").vendor, std::nullopt);
 }
 
+// An identifier that would not fit the value's 63 bytes is missing, never
+// cut short.
+TEST(Cpuinfo, IdentifierTooLongIsMissingNotCut) {
+    const auto identifier = [](const char *model) {
+        const std::string text = std::string("cpu family\t: 18446744073709551615\nmodel\t: ") +
+                                 model + "\nstepping\t: 0\n";
+        const auto values = readProcessorValues(text, "x86_64");
+        return values.identifier ? std::optional(std::string(values.identifier->view()))
+                                 : std::nullopt;
+    };
+    EXPECT_EQ(identifier("1234567890"),
+              "AMD64 Family 18446744073709551615 Model 1234567890 Stepping 0");
+    EXPECT_EQ(identifier("1234567890123"), std::nullopt);
+    EXPECT_EQ(identifier("123456789012"),
+              "AMD64 Family 18446744073709551615 Model 123456789012 Stepping 0");
+}
+
 // The key stands for /proc/cpuinfo: with /proc unmounted (an empty
 // filesystem in its place, in a private mount namespace of a child) it
 // cannot be opened.

@@ -1,6 +1,9 @@
 #include "cpuinfo.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdarg>
+#include <cstdio>
 
 #include "saturate.h"
 #include "text.h"
@@ -38,18 +41,8 @@ std::optional<std::uint32_t> wholeHex(std::string_view text) {
     text.remove_prefix(2);
     if (text.empty() || text.size() > 8) return std::nullopt;
     std::uint32_t value = 0;
-    for (const char c : text) {
-        std::uint32_t digit;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<std::uint32_t>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            digit = static_cast<std::uint32_t>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            digit = static_cast<std::uint32_t>(c - 'A' + 10);
-        else
-            return std::nullopt;
-        value = value << 4 | digit;
-    }
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
     return value;
 }
 
@@ -131,58 +124,28 @@ struct Fields {
     }
 };
 
-// Builds a short value piece by piece; fails, rather than cut it short,
-// when the value would not fit.
-class Writer {
-  public:
-    Writer &text(std::string_view piece) {
-        if (piece.size() > sizeof out_.bytes - 1 - size_) {
-            ok_ = false;
-            return *this;
-        }
-        for (const char c : piece) out_.bytes[size_++] = c;
-        return *this;
-    }
-    // number in the given base (upper-case digits), right-aligned in width.
-    Writer &number(std::uint64_t value, unsigned base = 10, std::size_t width = 0) {
-        char digits[24];
-        std::size_t count = 0;
-        do {
-            digits[count++] = "0123456789ABCDEF"[value % base];
-            value /= base;
-        } while (value != 0);
-        while (count < width && count < sizeof digits) digits[count++] = ' ';
-        char ordered[24];
-        for (std::size_t i = 0; i < count; ++i) ordered[i] = digits[count - 1 - i];
-        return text({ordered, count});
-    }
-    std::optional<ShortText> done() const {
-        if (!ok_) return std::nullopt;
-        ShortText result = out_;
-        result.size = static_cast<std::uint8_t>(size_);
-        return result;
-    }
+// A short value formatted in place; missing, rather than cut short, when
+// it would not fit.
+[[gnu::format(printf, 1, 2)]] std::optional<ShortText> formatted(const char *format, ...) {
+    ShortText out;
+    std::va_list arguments;
+    va_start(arguments, format);
+    const int size = std::vsnprintf(out.bytes, sizeof out.bytes, format, arguments);
+    va_end(arguments);
+    if (size < 0 || static_cast<std::size_t>(size) >= sizeof out.bytes) return std::nullopt;
+    out.size = static_cast<std::uint8_t>(size);
+    return out;
+}
 
-  private:
-    ShortText out_;
-    std::size_t size_ = 0;
-    bool ok_ = true;
-};
+using Wide = unsigned long long;
 
-std::optional<ShortText> x86Identifier(const Fields &f, std::string_view prefix) {
+std::optional<ShortText> x86Identifier(const Fields &f, const char *prefix) {
     if (!f.family || !f.model || !f.stepping) return std::nullopt;
     const auto family = wholeDecimal(*f.family), model = wholeDecimal(*f.model),
                stepping = wholeDecimal(*f.stepping);
     if (!family || !model || !stepping) return std::nullopt;
-    return Writer{}
-        .text(prefix)
-        .text(" Family ")
-        .number(*family)
-        .text(" Model ")
-        .number(*model)
-        .text(" Stepping ")
-        .number(*stepping)
-        .done();
+    return formatted("%s Family %llu Model %llu Stepping %llu", prefix, Wide{*family}, Wide{*model},
+                     Wide{*stepping});
 }
 
 // "ARMv8 (64-bit) Family 8 Model D4B Revision   0": the part number in
@@ -193,14 +156,8 @@ std::optional<ShortText> arm64Identifier(const Fields &f) {
     const auto part = wholeHex(*f.part);
     const auto revision = wholeDecimal(*f.revision);
     if (!architecture || !part || !revision) return std::nullopt;
-    return Writer{}
-        .text("ARMv8 (64-bit) Family ")
-        .number(*architecture)
-        .text(" Model ")
-        .number(*part, 16)
-        .text(" Revision ")
-        .number(*revision, 10, 3)
-        .done();
+    return formatted("ARMv8 (64-bit) Family %llu Model %X Revision %3llu", Wide{*architecture},
+                     unsigned{*part}, Wide{*revision});
 }
 
 std::optional<ShortText> identifier(const Fields &f, std::string_view machine) {
