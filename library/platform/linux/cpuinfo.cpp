@@ -91,38 +91,36 @@ bool hasFlag(std::string_view flags, std::string_view flag) {
 struct Fields {
     std::optional<std::string_view> modelName, vendorId, family, model, stepping, flags, bogomips,
         cpuMhz, implementer, architecture, part, revision;
-
-    void take(const Field &field) {
-        const auto set = [&](std::optional<std::string_view> &slot) {
-            if (!slot) slot = field.value;
-        };
-        const auto key = field.key;
-        if (key == "model name")
-            set(modelName);
-        else if (key == "vendor_id")
-            set(vendorId);
-        else if (key == "cpu family")
-            set(family);
-        else if (key == "model")
-            set(model);
-        else if (key == "stepping")
-            set(stepping);
-        else if (key == "flags")
-            set(flags);
-        else if (key == "bogomips")
-            set(bogomips);
-        else if (key == "cpu MHz")
-            set(cpuMhz);
-        else if (key == "CPU implementer")
-            set(implementer);
-        else if (key == "CPU architecture")
-            set(architecture);
-        else if (key == "CPU part")
-            set(part);
-        else if (key == "CPU revision")
-            set(revision);
-    }
 };
+
+struct Wanted {
+    std::string_view key;
+    std::optional<std::string_view> Fields::*field;
+};
+
+constexpr Wanted kWanted[] = {
+    {"model name", &Fields::modelName},
+    {"vendor_id", &Fields::vendorId},
+    {"cpu family", &Fields::family},
+    {"model", &Fields::model},
+    {"stepping", &Fields::stepping},
+    {"flags", &Fields::flags},
+    {"bogomips", &Fields::bogomips},
+    {"cpu MHz", &Fields::cpuMhz},
+    {"CPU implementer", &Fields::implementer},
+    {"CPU architecture", &Fields::architecture},
+    {"CPU part", &Fields::part},
+    {"CPU revision", &Fields::revision},
+};
+
+void take(Fields &fields, const Field &field) {
+    for (const auto &wanted : kWanted) {
+        if (field.key != wanted.key) continue;
+        auto &slot = fields.*wanted.field;
+        if (!slot) slot = field.value;
+        return;
+    }
+}
 
 // A short value formatted in place; missing, rather than cut short, when
 // it would not fit.
@@ -207,7 +205,7 @@ ProcessorValues readProcessorValues(std::string_view block, std::string_view mac
     Fields fields;
     while (const auto line = nextLine(block)) {
         if (line->empty()) break;
-        if (const auto field = splitField(*line)) fields.take(*field);
+        if (const auto field = splitField(*line)) take(fields, *field);
     }
     ProcessorValues values;
     values.name = fields.modelName;
