@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,71 +133,43 @@ TEST(BadInputStrings, NullBufferAndGuardedBuffer) {
 using Concurrency = WithoutDisplay;
 
 TEST_F(Concurrency, EightThreadsOverEveryExport) {
-    std::array<std::array<unsigned char, 260>, 3> expected{};
-    std::array<std::int32_t, 3> expectedResult{};
-    for (int i = 0; i < 3; ++i) expectedResult[i] = kStrings[i](expected[i].data());
+    using Buffer = std::array<unsigned char, 260>;
+    std::array<Buffer, std::size(kStrings)> expected{};
+    std::array<std::int32_t, std::size(kStrings)> expectedResult{};
+    for (std::size_t i = 0; i < std::size(kStrings); ++i)
+        expectedResult[i] = kStrings[i](expected[i].data());
     const std::int32_t speed = qzProcSpeed();
+
+    // Every export once, each call with what it must return; the threads
+    // start at different rows and go round.
+    std::vector<std::function<bool(int)>> calls;
+    calls.push_back([](int i) { return qzGetMemorySize(1 + i % 7, i % 3) >= 0; });
+    for (UnitFn time : kTimes) calls.push_back([time](int i) { return time(i % 2) >= 0; });
+    calls.push_back([](int) { return qzHighCounterStart() != 0; });
+    calls.push_back([](int) { return qzHighCounterEnd() >= 0; });
+    calls.push_back([](int) { return qzFrequencyCounter() == 10'000'000; });
+    calls.push_back([speed](int) { return qzProcSpeed() == speed; });
+    for (std::size_t which = 0; which < std::size(kStrings); ++which)
+        calls.push_back([&, which](int) {
+            Buffer buffer{};
+            return kStrings[which](buffer.data()) == expectedResult[which] &&
+                   buffer == expected[which];
+        });
+    for (WindowFn priority : kPriorities)
+        calls.push_back([priority](int i) { return priority(i) == 0; });
+    calls.push_back([](int i) {
+        qzShowCursor(i % 2);
+        return true;
+    });
 
     constexpr int kThreads = 8, kCalls = 100'000;
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
-            std::array<unsigned char, 260> buffer{};
-            for (int i = 0; i < kCalls; ++i) {
-                bool ok = true;
-                switch ((i + t) % 16) {
-                    case 0:
-                        ok = qzGetMemorySize(1 + i % 7, i % 3) >= 0;
-                        break;
-                    case 1:
-                        ok = qzGetIdleTime(i % 2) >= 0;
-                        break;
-                    case 2:
-                        ok = qzGetKernelTime(i % 2) >= 0;
-                        break;
-                    case 3:
-                        ok = qzGetUserTime(i % 2) >= 0;
-                        break;
-                    case 4:
-                        ok = qzHighCounterStart() != 0;
-                        break;
-                    case 5:
-                        ok = qzHighCounterEnd() >= 0;
-                        break;
-                    case 6:
-                        ok = qzFrequencyCounter() == 10'000'000;
-                        break;
-                    case 7:
-                        ok = qzProcSpeed() == speed;
-                        break;
-                    case 8:
-                    case 9:
-                    case 10: {
-                        const int which = (i + t) % 16 - 8;
-                        buffer.fill(0);
-                        ok = kStrings[which](buffer.data()) == expectedResult[which] &&
-                             buffer == expected[which];
-                        break;
-                    }
-                    case 11:
-                        ok = qzSetPriorityReal(i) == 0;
-                        break;
-                    case 12:
-                        ok = qzSetPriorityHigh(i) == 0;
-                        break;
-                    case 13:
-                        ok = qzSetPriorityNormal(i) == 0;
-                        break;
-                    case 14:
-                        ok = qzSetPriorityIdle(i) == 0;
-                        break;
-                    case 15:
-                        qzShowCursor(i % 2);
-                        break;
-                }
-                if (!ok) wrong.fetch_add(1, std::memory_order_relaxed);
-            }
+            for (int i = 0; i < kCalls; ++i)
+                if (!calls[static_cast<std::size_t>(i + t) % calls.size()](i))
+                    wrong.fetch_add(1, std::memory_order_relaxed);
         });
     for (auto &thread : threads) thread.join();
     EXPECT_EQ(wrong.load(), 0);
