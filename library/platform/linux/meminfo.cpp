@@ -1,5 +1,8 @@
 #include "meminfo.h"
 
+#include <array>
+
+#include "saturate.h"
 #include "text.h"
 
 namespace qz::os {
@@ -16,19 +19,23 @@ constexpr Wanted kWanted[] = {
     {"SwapTotal", &MemInfo::swapTotal}, {"SwapFree", &MemInfo::swapFree},
 };
 
+constexpr std::string_view kAvailable = "MemAvailable";
+
+// The letters a wanted key starts with. A line starting with any other
+// holds nothing wanted and is passed over without being split, which is
+// most of what parsing costs.
+constexpr auto kFirstLetters = [] {
+    std::array<bool, 256> letters{};
+    for (const auto &wanted : kWanted) letters[static_cast<unsigned char>(wanted.key[0])] = true;
+    letters[static_cast<unsigned char>(kAvailable[0])] = true;
+    return letters;
+}();
+
 // "<number> kB" in bytes; anything else on a line we rely on is garbage.
 std::optional<std::uint64_t> kilobytes(std::string_view value) {
     const auto number = takeDecimal(value);
     if (!number || value != " kB" || *number > UINT64_MAX / 1024) return std::nullopt;
     return *number * 1024;
-}
-
-std::uint64_t minus(std::uint64_t a, std::uint64_t b) {
-    return a > b ? a - b : 0;
-}
-
-std::uint64_t plus(std::uint64_t a, std::uint64_t b) {
-    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
 
 }  // namespace
@@ -37,9 +44,10 @@ std::optional<MemInfo> parseMeminfo(std::string_view text) {
     MemInfo info;
     unsigned seen = 0;
     while (const auto line = nextLine(text)) {
+        if (line->empty() || !kFirstLetters[static_cast<unsigned char>(line->front())]) continue;
         const auto field = splitField(*line);
         if (!field) continue;
-        if (field->key == "MemAvailable") {
+        if (field->key == kAvailable) {
             info.available = kilobytes(field->value);
             if (!info.available) return std::nullopt;
             continue;
@@ -67,12 +75,13 @@ std::optional<std::uint64_t> parseStatmPages(std::string_view text) {
 }
 
 MEMORYSTATUSEX memoryStatus(const MemInfo &info, std::uint64_t addressSpace,
-                            std::uint64_t virtualSize) {
+                            std::uint64_t virtualPages, std::uint64_t pageSize) {
     // MemAvailable is the kernel's own estimate of what can be had without
     // swapping; older kernels (and some emulation layers that report 0)
     // leave the classic sum as the nearest thing.
     std::uint64_t available = info.available.value_or(0);
-    if (available == 0) available = plus(plus(info.free, info.buffers), info.cached);
+    if (available == 0)
+        available = qz::saturatingAdd(qz::saturatingAdd(info.free, info.buffers), info.cached);
     if (available > info.total) available = info.total;
 
     MEMORYSTATUSEX status{};
@@ -82,10 +91,11 @@ MEMORYSTATUSEX memoryStatus(const MemInfo &info, std::uint64_t addressSpace,
     status.dwMemoryLoad = static_cast<DWORD>(hundredfold / info.total);  // rounded percent
     status.ullTotalPhys = info.total;
     status.ullAvailPhys = available;
-    status.ullTotalPageFile = plus(info.total, info.swapTotal);
-    status.ullAvailPageFile = plus(available, info.swapFree);
+    status.ullTotalPageFile = qz::saturatingAdd(info.total, info.swapTotal);
+    status.ullAvailPageFile = qz::saturatingAdd(available, info.swapFree);
     status.ullTotalVirtual = addressSpace;
-    status.ullAvailVirtual = minus(addressSpace, virtualSize);
+    status.ullAvailVirtual =
+        qz::saturatingSubtract(addressSpace, qz::saturatingMultiply(virtualPages, pageSize));
     return status;
 }
 
