@@ -227,7 +227,7 @@ TEST(SystemFaults, WithoutProcAndSys) {
         for (int selector = 1; selector <= 7; ++selector) bad += qzGetMemorySize(selector, 1) != 0;
         for (UnitFn time : kTimes) bad += time(0) != 0;
         const std::int32_t speed = qzProcSpeed();
-        bad += speed != 0 && speed != 260;
+        bad += speed != 0;
         for (StringFn read : kStrings) {
             GuardedBuffer buffer;
             const std::int32_t status = read(buffer.bytes.data());

@@ -114,6 +114,8 @@ LONG RegOpenKeyExA(HKEY root, LPCSTR subKey, DWORD /*options*/, REGSAM /*access*
     } else {
         return ERROR_INVALID_HANDLE;
     }
+    // The key describes what /proc/cpuinfo says: without it there is no key.
+    if (!processorKeyExists()) return ERROR_FILE_NOT_FOUND;
     const std::uintptr_t key = keys.open(OpenKey{});
     if (key == 0) return ERROR_NOT_ENOUGH_MEMORY;
     *result = reinterpret_cast<HKEY>(key);
