@@ -1,0 +1,272 @@
+#include "cgroup.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+#include "meminfo.h"
+#include "text.h"
+
+namespace qz::os {
+namespace {
+
+std::uint64_t minus(std::uint64_t a, std::uint64_t b) {
+    return a > b ? a - b : 0;
+}
+
+std::uint64_t plus(std::uint64_t a, std::uint64_t b) {
+    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+
+// v1 writes "unlimited" as LONG_MAX rounded down to a whole page; anything
+// that close to it is no limit, whatever the page size.
+constexpr std::uint64_t kV1Unlimited = INT64_MAX - (std::uint64_t{1} << 20);
+
+// Whether item is one of the comma-separated entries of list.
+bool listHas(std::string_view list, std::string_view item) {
+    while (!list.empty()) {
+        const auto comma = list.find(',');
+        if (list.substr(0, comma) == item) return true;
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+// An absolute path with no empty, "." or ".." step: a cgroup path that
+// stays inside the mount it is found under. (A process outside its cgroup
+// namespace sees a path that climbs with "..".)
+bool isCleanPath(std::string_view path) {
+    if (path.empty() || path.front() != '/') return false;
+    if (path == "/") return true;
+    path.remove_prefix(1);
+    while (true) {
+        const auto slash = path.find('/');
+        const auto step = path.substr(0, slash);
+        if (step.empty() || step == "." || step == "..") return false;
+        if (slash == std::string_view::npos) return true;
+        path.remove_prefix(slash + 1);
+    }
+}
+
+// Appends a mountinfo field to out, undoing the kernel's octal escapes
+// (space, tab, newline and backslash are written as \040, \011, \012, \134).
+bool appendUnescaped(std::string_view field, char *out, std::size_t &length,
+                     std::size_t capacity) {
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        char c = field[i];
+        if (c == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
+            field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' &&
+            field[i + 3] <= '7') {
+            c = static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                  (field[i + 3] - '0'));
+            i += 3;
+        }
+        if (length >= capacity) return false;
+        out[length++] = c;
+    }
+    return true;
+}
+
+// The next space-separated field of a mountinfo line.
+std::string_view takeField(std::string_view &line) {
+    const auto space = line.find(' ');
+    const auto field = line.substr(0, space);
+    line.remove_prefix(space == std::string_view::npos ? line.size() : space + 1);
+    return field;
+}
+
+// Fills in the directories above the cgroup's own, up to top (the mount
+// point's length). Fails on a path deeper than we follow.
+bool fillLevels(CgroupPlace &place, std::size_t top) {
+    std::size_t end = place.length;
+    place.levels = 0;
+    while (true) {
+        if (place.levels == kMaxCgroupLevels) return false;
+        place.levelEnds[place.levels++] = end;
+        if (end <= top) return true;
+        while (end > top && place.directory[end - 1] != '/') --end;
+        if (end > top) --end;  // the slash
+    }
+}
+
+struct StatKey {
+    std::string_view key;
+    enum { Inactive, Limit, SwapLimit } what;
+};
+
+constexpr StatKey kV2Stat[] = {{"inactive_file", StatKey::Inactive}};
+constexpr StatKey kV1Stat[] = {{"total_inactive_file", StatKey::Inactive},
+                               {"hierarchical_memory_limit", StatKey::Limit},
+                               {"hierarchical_memsw_limit", StatKey::SwapLimit}};
+
+}  // namespace
+
+CgroupPaths parseProcCgroup(std::string_view text) {
+    CgroupPaths paths;
+    while (const auto line = nextLine(text)) {
+        // hierarchy-id:controllers:path; the path itself may hold colons.
+        const auto first = line->find(':');
+        if (first == std::string_view::npos) continue;
+        const auto second = line->find(':', first + 1);
+        if (second == std::string_view::npos) continue;
+        const auto id = line->substr(0, first);
+        const auto controllers = line->substr(first + 1, second - first - 1);
+        const auto path = line->substr(second + 1);
+        if (path.empty() || path.front() != '/') continue;
+        if (id == "0" && controllers.empty()) {
+            if (!paths.v2) paths.v2 = path;
+        } else if (listHas(controllers, "memory")) {
+            if (!paths.v1) paths.v1 = path;
+        }
+    }
+    return paths;
+}
+
+CgroupMountSearch::CgroupMountSearch(const CgroupPaths &paths, std::string_view prefix)
+    : prefix_(prefix) {
+    // The memory controller sits in one hierarchy only: v1 when a v1 line
+    // names it, v2 otherwise.
+    if (paths.v1) {
+        version_ = CgroupVersion::V1;
+        path_ = *paths.v1;
+        any_ = true;
+    } else if (paths.v2) {
+        version_ = CgroupVersion::V2;
+        path_ = *paths.v2;
+        any_ = true;
+    }
+    if (any_ && !isCleanPath(path_)) any_ = false;
+}
+
+void CgroupMountSearch::addLines(std::string_view lines) {
+    if (!any_) return;
+    while (const auto line = nextLine(lines)) consider(*line);
+}
+
+void CgroupMountSearch::consider(std::string_view line) {
+    // id parent major:minor root mount-point options [optional...] - type source super-options
+    for (int i = 0; i < 3; ++i) takeField(line);
+    const auto root = takeField(line);
+    const auto mountPoint = takeField(line);
+    const auto separator = line.find(" - ");
+    if (root.empty() || mountPoint.empty() || separator == std::string_view::npos) return;
+    line.remove_prefix(separator + 3);
+    const auto type = takeField(line);
+    takeField(line);  // source
+    const auto superOptions = takeField(line);
+    if (version_ == CgroupVersion::V2 ? type != "cgroup2"
+                                      : type != "cgroup" || !listHas(superOptions, "memory"))
+        return;
+
+    char rootText[kMaxCgroupDirectory];
+    std::size_t rootLength = 0;
+    if (!appendUnescaped(root, rootText, rootLength, sizeof rootText)) return;
+    const std::string_view rootPath(rootText, rootLength);
+    if (found_ && rootLength >= bestRootLength_) return;  // shows no more than the one we have
+
+    // The part of the cgroup's path below the mount's root.
+    std::string_view below;
+    if (rootPath == "/") {
+        below = path_ == "/" ? std::string_view() : path_;
+    } else if (path_ == rootPath) {
+        below = {};
+    } else if (path_.starts_with(rootPath) && path_[rootLength] == '/') {
+        below = path_.substr(rootLength);
+    } else {
+        return;
+    }
+
+    CgroupPlace place;
+    place.version = version_;
+    std::size_t length = 0;
+    const std::size_t capacity = sizeof place.directory;
+    if (prefix_.size() > capacity) return;
+    std::memcpy(place.directory, prefix_.data(), prefix_.size());
+    length = prefix_.size();
+    if (!appendUnescaped(mountPoint, place.directory, length, capacity)) return;
+    if (length > prefix_.size() && place.directory[length - 1] == '/') --length;  // "/" itself
+    const std::size_t top = length;
+    if (below.size() > capacity - length) return;
+    std::memcpy(place.directory + length, below.data(), below.size());
+    length += below.size();
+    if (length == 0) place.directory[length++] = '/';
+    place.length = length;
+    if (!fillLevels(place, top)) return;
+
+    best_ = place;
+    bestRootLength_ = rootLength;
+    found_ = true;
+}
+
+std::optional<std::uint64_t> parseCgroupBytes(std::string_view text) {
+    const auto value = takeDecimal(text);
+    if (!value || text != "\n") return std::nullopt;
+    return value;
+}
+
+std::optional<std::uint64_t> parseCgroupLimit(std::string_view text) {
+    if (text == "max\n") return kNoLimit;
+    const auto value = parseCgroupBytes(text);
+    if (value && *value >= kV1Unlimited) return kNoLimit;
+    return value;
+}
+
+std::optional<MemoryStat> parseMemoryStat(std::string_view text, CgroupVersion version) {
+    const std::span<const StatKey> keys =
+        version == CgroupVersion::V2 ? std::span<const StatKey>(kV2Stat) : kV1Stat;
+    MemoryStat stat;
+    bool inactiveSeen = false;
+    while (const auto line = nextLine(text)) {
+        const auto space = line->find(' ');
+        if (space == std::string_view::npos) continue;
+        const auto key = line->substr(0, space);
+        for (const auto &wanted : keys) {
+            if (key != wanted.key) continue;
+            auto rest = line->substr(space + 1);
+            auto value = takeDecimal(rest);
+            if (!value || !rest.empty()) return std::nullopt;
+            switch (wanted.what) {
+                case StatKey::Inactive:
+                    stat.inactiveFile = *value;
+                    inactiveSeen = true;
+                    break;
+                case StatKey::Limit:
+                    stat.hierarchicalLimit = *value >= kV1Unlimited ? kNoLimit : *value;
+                    break;
+                case StatKey::SwapLimit:
+                    stat.hierarchicalSwapLimit = *value >= kV1Unlimited ? kNoLimit : *value;
+                    break;
+            }
+        }
+    }
+    if (!inactiveSeen) return std::nullopt;
+    return stat;
+}
+
+MEMORYSTATUSEX limitedMemoryStatus(const MEMORYSTATUSEX &machine, const CgroupMemory &cgroup) {
+    if (cgroup.limit >= machine.ullTotalPhys) return machine;
+    const std::uint64_t limit = cgroup.limit;
+
+    MEMORYSTATUSEX status = machine;
+    status.ullTotalPhys = limit;
+    // What is left of the limit, with the file cache the kernel would drop
+    // first counted as free; never more than the machine itself has free.
+    status.ullAvailPhys = std::min({plus(minus(limit, cgroup.usage), cgroup.inactiveFile), limit,
+                                    machine.ullAvailPhys});
+    status.dwMemoryLoad = memoryLoad(status.ullTotalPhys, status.ullAvailPhys);
+
+    const std::uint64_t machineSwap = minus(machine.ullTotalPageFile, machine.ullTotalPhys);
+    const std::uint64_t machineSwapFree = minus(machine.ullAvailPageFile, machine.ullAvailPhys);
+    const std::uint64_t swap = std::min(cgroup.swapLimit, machineSwap);
+    status.ullTotalPageFile = std::min(plus(limit, swap), machine.ullTotalPageFile);
+    // Without the cgroup's own swap count, all the swap in use on the
+    // machine may be the cgroup's.
+    const std::uint64_t used = cgroup.memoryAndSwapUsage.value_or(
+        plus(cgroup.usage, minus(machineSwap, machineSwapFree)));
+    status.ullAvailPageFile =
+        std::min(minus(status.ullTotalPageFile, used), machine.ullAvailPageFile);
+    return status;
+}
+
+}  // namespace qz::os
