@@ -19,15 +19,17 @@ struct Seconds {
 Seconds statSeconds() {
     std::ifstream in("/proc/stat");
     std::string cpu;
-    long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0;
-    in >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq;
+    long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
+    in >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal;
     const long long hz = sysconf(_SC_CLK_TCK);
-    return {(idle + iowait) / hz, (system + irq + softirq + idle + iowait) / hz, (user + nice) / hz};
+    return {(idle + iowait) / hz, (system + irq + softirq + steal + idle + iowait) / hz,
+            (user + nice) / hz};
 }
 
 TEST(LiveTimes, MatchProcStat) {
     const Seconds before = statSeconds();
-    const std::int32_t idle = qzGetIdleTime(0), kernel = qzGetKernelTime(0), user = qzGetUserTime(0);
+    const std::int32_t idle = qzGetIdleTime(0), kernel = qzGetKernelTime(0),
+                       user = qzGetUserTime(0);
     const Seconds after = statSeconds();
     EXPECT_GE(idle, before.idle - 1);
     EXPECT_LE(idle, after.idle + 1);

@@ -1,131 +1,214 @@
-// Kept /proc descriptors: fresh text on every read, close-on-exec, right
-// after fork, and never confused with a descriptor the program reused.
+// The layer's kernel files: fresh text on every read, no descriptor that
+// outlives a call, nothing but a regular file ever read, and a program's
+// own descriptors left alone whatever it does with its numbers, in every
+// child however it was made.
 #include "proc_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "meminfo.h"
+#include "platform.h"
+#include "proc_stat.h"
 
-using qz::os::ProcSource;
-using qz::os::readProcFile;
+using qz::os::KernelSource;
 
 namespace {
 
-std::string readKept(ProcSource source) {
+std::string readWhole(const char *path) {
     char text[8192];
-    const ssize_t size = readProcFile(source, text, sizeof text);
+    const ssize_t size = qz::os::readFile(path, text, sizeof text);
     return size < 0 ? std::string() : std::string(text, static_cast<std::size_t>(size));
 }
 
-// The descriptors this process holds on path.
-std::vector<int> descriptorsOn(const std::string &path) {
-    std::vector<int> found;
+// Where each of this process's descriptors points.
+std::vector<std::string> descriptorTargets() {
+    std::vector<std::string> found;
     DIR *dir = opendir("/proc/self/fd");
     while (dirent *entry = readdir(dir)) {
         char target[256] = {};
         const std::string link = std::string("/proc/self/fd/") + entry->d_name;
-        if (readlink(link.c_str(), target, sizeof target - 1) > 0 && path == target)
-            found.push_back(std::atoi(entry->d_name));
+        if (entry->d_name[0] != '.' && readlink(link.c_str(), target, sizeof target - 1) > 0)
+            found.push_back(target);
     }
     closedir(dir);
     return found;
 }
 
-// The descriptor this process holds on path, or -1.
-int descriptorOf(const std::string &path) {
-    const auto found = descriptorsOn(path);
-    return found.empty() ? -1 : found.back();
+const std::uint64_t kPageSize = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+
+// The virtual size of process pid, read straight from its own statm.
+std::uint64_t virtualBytesOf(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/statm";
+    return qz::os::parseStatmPages(readWhole(path.c_str())).value_or(0) * kPageSize;
 }
 
-std::uint64_t statmPages() {
-    return qz::os::parseStatmPages(readKept(ProcSource::SelfStatm)).value_or(0);
-}
-
-TEST(KeptProcFile, FreshTextEveryReadAndCloseOnExec) {
-    const std::uint64_t before = statmPages();
-    ASSERT_GT(before, 0u);
+TEST(KernelFiles, FreshTextEveryReadAndNoDescriptorOutlivesTheCall) {
+    const auto before = descriptorTargets();
+    const std::uint64_t pages = virtualBytesOf(getpid()) / kPageSize;
+    ASSERT_GT(pages, 0u);
     const std::size_t size = 256 << 20;
     void *block = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(block, MAP_FAILED);
-    EXPECT_GE(statmPages(), before + size / static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
+    char text[256];
+    const ssize_t got = qz::os::readSource(KernelSource::SelfStatm, text, sizeof text);
+    ASSERT_GT(got, 0);
+    EXPECT_GE(qz::os::parseStatmPages({text, static_cast<std::size_t>(got)}).value_or(0),
+              pages + size / kPageSize);
     munmap(block, size);
-    EXPECT_LT(statmPages(), before + 1024);
 
-    ASSERT_FALSE(readKept(ProcSource::Meminfo).empty());
-    const int fd = descriptorOf("/proc/meminfo");
-    ASSERT_GE(fd, 0);
-    EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC);
+    MEMORYSTATUSEX status{};
+    FILETIME idle{}, kernel{}, user{};
+    ASSERT_TRUE(GlobalMemoryStatusEx(&status));
+    ASSERT_TRUE(GetSystemTimes(&idle, &kernel, &user));
+    EXPECT_EQ(descriptorTargets(), before);
 }
 
-TEST(KeptProcFile, ChildReadsItsOwnFiguresNotTheParents) {
-    const std::uint64_t parentPages = statmPages();  // keeps /proc/self/statm open
-    ASSERT_GT(parentPages, 0u);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const std::size_t size = 512 << 20;
-        if (mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) == MAP_FAILED)
-            _exit(2);
-        const auto grown = size / static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        _exit(statmPages() >= parentPages + grown ? 0 : 1);
-    }
+// A device or a pipe where a kernel file should be is refused at once:
+// nothing read from it, nothing taken from whoever writes to it.
+TEST(KernelFiles, OnlyARegularFileIsRead) {
+    char text[64];
+    EXPECT_EQ(qz::os::readFile("/dev/zero", text, sizeof text), -1);
+    EXPECT_EQ(qz::os::readFile("/nonexistent/meminfo", text, sizeof text), -1);
+    EXPECT_EQ(qz::os::readFile(nullptr, text, sizeof text), -1);
+
+    char fifo[] = "/tmp/qz_fifo_XXXXXX";
+    ASSERT_NE(mkdtemp(fifo), nullptr);
+    const std::string path = std::string(fifo) + "/meminfo";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(qz::os::readFile(path.c_str(), text, sizeof text), -1);  // no writer: no wait
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    const int writer = open(path.c_str(), O_WRONLY);
+    ASSERT_EQ(write(writer, "MemTotal: 1 kB\n", 15), 15);
+    EXPECT_EQ(qz::os::readFile(path.c_str(), text, sizeof text), -1);
+    EXPECT_EQ(read(reader, text, sizeof text), 15) << "the reader's bytes were taken";
+    close(writer);
+    close(reader);
+    unlink(path.c_str());
+    rmdir(fifo);
+}
+
+// Runs body in a child made by make and reports whether it exited 0.
+template <typename Make, typename Body>
+testing::AssertionResult inChild(Make make, Body body) {
+    const pid_t child = make();
+    if (child < 0) return testing::AssertionFailure() << "no child";
+    if (child == 0) _exit(body());
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child read the parent's statm";
-    EXPECT_LT(statmPages(), parentPages + 1024);
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "child status " << status;
 }
 
-TEST(KeptProcFile, ReusedDescriptorNumberIsLeftToItsNewOwner) {
-    ASSERT_FALSE(readKept(ProcSource::Meminfo).empty());
-    const int kept = descriptorOf("/proc/meminfo");
-    ASSERT_GE(kept, 0);
+pid_t rawFork() {
+#ifdef SYS_fork
+    return static_cast<pid_t>(syscall(SYS_fork));
+#else
+    return static_cast<pid_t>(syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0));
+#endif
+}
 
-    // A daemon closes everything it did not open, then a pipe takes the number.
-    close(kept);
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    if (ends[0] != kept) {
-        ASSERT_EQ(dup2(ends[0], kept), kept);
-        close(ends[0]);
-        ends[0] = kept;
+// A file of the program's own, with text, open on the lowest free number.
+int ownFile(const char *text) {
+    char path[] = "/tmp/qz_own_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return -1;
+    unlink(path);
+    const auto size = static_cast<ssize_t>(std::strlen(text));
+    if (write(fd, text, static_cast<std::size_t>(size)) != size) return -1;
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+std::uint64_t intervals(const FILETIME &time) {
+    return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+}
+
+// A daemon that closes every descriptor after its first call, then opens
+// files of its own that look like the kernel's on the freed numbers; an
+// application that opens /proc/meminfo itself. The figures stay the
+// kernel's, and every one of the program's descriptors stays open, unread
+// and unmoved, in the program and in its children.
+TEST(KernelFiles, ProgramsOwnDescriptorsAreNeverTakenForOurs) {
+    EXPECT_TRUE(inChild(fork, [] {
+        MEMORYSTATUSEX status{};
+        FILETIME idle{}, kernel{}, user{};
+        if (!GlobalMemoryStatusEx(&status) || !GetSystemTimes(&idle, &kernel, &user)) return 2;
+        for (int fd = 3; fd < 1024; ++fd) close(fd);
+
+        // The daemon's files land on the numbers the first call could have used.
+        const int memFile = ownFile("MemTotal: 1024 kB\nMemFree: 1024 kB\n");
+        const int pidFile = ownFile("12345\n");
+        const int statFile = ownFile("cpu  6000 0 0 6000 0 0 0 0\n");
+        int ends[2];
+        if (pipe(ends) != 0 || write(ends[1], "x", 1) != 1) return 3;
+        const int own[] = {memFile, pidFile, statFile,
+                           ends[0], ends[1], open("/proc/meminfo", O_RDONLY)};
+        const auto stat = [] { return qz::os::parseStatCpu(readWhole("/proc/stat")); };
+        const auto meminfo = qz::os::parseMeminfo(readWhole("/proc/meminfo"));
+        const auto before = stat();
+        if (!meminfo || !before) return 4;
+        for (int round = 0; round < 3; ++round) {
+            if (!GlobalMemoryStatusEx(&status) || !GetSystemTimes(&idle, &kernel, &user)) return 5;
+            if (status.ullTotalPhys != meminfo->total) return 6;
+        }
+        const auto after = stat();
+        const auto ticks = static_cast<std::uint64_t>(sysconf(_SC_CLK_TCK));
+        if (!after || intervals(idle) < qz::os::systemTimes(*before, ticks).idle ||
+            intervals(idle) > qz::os::systemTimes(*after, ticks).idle)
+            return 7;
+        // A child, however made, finds them all still open where they were.
+        const auto untouched = [&own] {
+            for (const int fd : own)
+                if (fcntl(fd, F_GETFD) == -1 || lseek(fd, 0, SEEK_CUR) > 0) return false;
+            return true;
+        };
+        if (!untouched()) return 8;
+        if (!inChild(fork, [&] { return untouched() ? 0 : 1; })) return 9;
+        if (!inChild(_Fork, [&] { return untouched() ? 0 : 1; })) return 9;
+        char got = 0;
+        return read(ends[0], &got, 1) == 1 && got == 'x' ? 0 : 10;
+    }));
+}
+
+// Every child reads its own figures, whatever made it: its own 1 GiB
+// mapping shows in its available virtual memory, which lies between what
+// its own statm says just before and just after the call.
+TEST(KernelFiles, EveryChildReadsItsOwnStatm) {
+    MEMORYSTATUSEX parent{};
+    ASSERT_TRUE(GlobalMemoryStatusEx(&parent));
+    const struct {
+        const char *name;
+        pid_t (*make)();
+    } kMakers[] = {{"fork", fork}, {"_Fork", _Fork}, {"raw fork system call", rawFork}};
+    for (const auto &maker : kMakers) {
+        EXPECT_TRUE(inChild(maker.make, [] {
+            const std::size_t size = std::size_t{1} << 30;
+            if (mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1,
+                     0) == MAP_FAILED)
+                return 2;
+            const std::uint64_t before = virtualBytesOf(getpid());
+            MEMORYSTATUSEX status{};
+            if (!GlobalMemoryStatusEx(&status)) return 3;
+            const std::uint64_t after = virtualBytesOf(getpid());
+            const std::uint64_t total = status.ullTotalVirtual;
+            const bool within = status.ullAvailVirtual >= total - std::max(before, after) &&
+                                status.ullAvailVirtual <= total - std::min(before, after);
+            return within ? 0 : 1;
+        })) << maker.name;
     }
-    const std::string text = readKept(ProcSource::Meminfo);
-    EXPECT_TRUE(qz::os::parseMeminfo(text)) << text.substr(0, 80);
-    // The pipe is still the program's, open and untouched.
-    ASSERT_EQ(write(ends[1], "x", 1), 1);
-    char got = 0;
-    EXPECT_EQ(read(ends[0], &got, 1), 1);
-    EXPECT_EQ(got, 'x');
-    close(ends[0]);
-    close(ends[1]);
-
-    // The same with a regular file of the program's at that number: it is
-    // neither read as meminfo nor closed.
-    const int replaced = descriptorOf("/proc/meminfo");
-    ASSERT_GE(replaced, 0);
-    close(replaced);
-    const int opened = open("/proc/self/cmdline", O_RDONLY);
-    ASSERT_GE(opened, 0);
-    const int file = dup2(opened, replaced);
-    ASSERT_EQ(file, replaced);
-    close(opened);
-    EXPECT_TRUE(qz::os::parseMeminfo(readKept(ProcSource::Meminfo)));
-    EXPECT_NE(fcntl(file, F_GETFD), -1);
-    close(file);
-}
-
-TEST(KeptProcFile, RepeatedReadsHoldOneDescriptorPerFile) {
-    for (int i = 0; i < 3; ++i) readKept(ProcSource::Meminfo);
-    EXPECT_EQ(descriptorsOn("/proc/meminfo").size(), 1u);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The aggregate cpu line of /proc/stat and the times the platform reports.
+#include "proc_stat.h"
+
 #include <gtest/gtest.h>
 
 #include "kernel_text.h"
-#include "proc_stat.h"
 
 using qz::os::parseStatCpu;
 using qz::os::systemTimes;
@@ -33,13 +34,16 @@ TEST(StatCpu, OldKernelFourColumns) {
     EXPECT_EQ(times.idle, 4000u * 40000u);
 }
 
-TEST(StatCpu, StealIsNowhereAndGuestAddsNothing) {
+// On a virtual machine the hypervisor's steal is time the system did not
+// run user code: kernel time, so that kernel + user is every tick counted.
+TEST(StatCpu, StealCountsAsKernelAndGuestAddsNothing) {
     const auto ticks = parseStatCpu("cpu  10 1 20 30 4 5 6 700 8 9\n");
     ASSERT_TRUE(ticks);
     const auto times = systemTimes(*ticks, 10'000'000);
-    EXPECT_EQ(times.user, 11u);
-    EXPECT_EQ(times.idle, 34u);
-    EXPECT_EQ(times.kernel, 20u + 5u + 6u + 34u);
+    EXPECT_EQ(times.user, 10u + 1u);
+    EXPECT_EQ(times.idle, 30u + 4u);
+    EXPECT_EQ(times.kernel, 20u + 5u + 6u + 700u + 34u);
+    EXPECT_EQ(times.kernel + times.user, 10u + 1u + 20u + 30u + 4u + 5u + 6u + 700u);
 }
 
 TEST(StatCpu, BrokenTextGivesNothing) {

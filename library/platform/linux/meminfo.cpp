@@ -1,5 +1,6 @@
 #include "meminfo.h"
 
+#include "saturate.h"
 #include "text.h"
 
 namespace qz::os {
@@ -21,14 +22,6 @@ std::optional<std::uint64_t> kilobytes(std::string_view value) {
     const auto number = takeDecimal(value);
     if (!number || value != " kB" || *number > UINT64_MAX / 1024) return std::nullopt;
     return *number * 1024;
-}
-
-std::uint64_t minus(std::uint64_t a, std::uint64_t b) {
-    return a > b ? a - b : 0;
-}
-
-std::uint64_t plus(std::uint64_t a, std::uint64_t b) {
-    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
 
 }  // namespace
@@ -78,7 +71,8 @@ MEMORYSTATUSEX memoryStatus(const MemInfo &info, std::uint64_t addressSpace,
     // swapping; older kernels (and some emulation layers that report 0)
     // leave the classic sum as the nearest thing.
     std::uint64_t available = info.available.value_or(0);
-    if (available == 0) available = plus(plus(info.free, info.buffers), info.cached);
+    if (available == 0)
+        available = qz::saturatingAdd(qz::saturatingAdd(info.free, info.buffers), info.cached);
     if (available > info.total) available = info.total;
 
     MEMORYSTATUSEX status{};
@@ -86,10 +80,10 @@ MEMORYSTATUSEX memoryStatus(const MemInfo &info, std::uint64_t addressSpace,
     status.dwMemoryLoad = memoryLoad(info.total, available);
     status.ullTotalPhys = info.total;
     status.ullAvailPhys = available;
-    status.ullTotalPageFile = plus(info.total, info.swapTotal);
-    status.ullAvailPageFile = plus(available, info.swapFree);
+    status.ullTotalPageFile = qz::saturatingAdd(info.total, info.swapTotal);
+    status.ullAvailPageFile = qz::saturatingAdd(available, info.swapFree);
     status.ullTotalVirtual = addressSpace;
-    status.ullAvailVirtual = minus(addressSpace, virtualSize);
+    status.ullAvailVirtual = qz::saturatingSubtract(addressSpace, virtualSize);
     return status;
 }
 

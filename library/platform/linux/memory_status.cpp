@@ -45,13 +45,13 @@ BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX *status) {
     *status = MEMORYSTATUSEX{};
 
     char meminfo[8192];
-    const ssize_t meminfoSize = qz::os::readProcFile(qz::os::ProcSource::Meminfo, meminfo, sizeof meminfo);
+    const ssize_t meminfoSize = qz::os::readSource(qz::os::KernelSource::Meminfo, meminfo, sizeof meminfo);
     if (meminfoSize <= 0) return FALSE;
     const auto info = qz::os::parseMeminfo({meminfo, static_cast<std::size_t>(meminfoSize)});
     if (!info) return FALSE;
 
     char statm[256];
-    const ssize_t statmSize = qz::os::readProcFile(qz::os::ProcSource::SelfStatm, statm, sizeof statm);
+    const ssize_t statmSize = qz::os::readSource(qz::os::KernelSource::SelfStatm, statm, sizeof statm);
     if (statmSize <= 0) return FALSE;
     const auto pages = qz::os::parseStatmPages({statm, static_cast<std::size_t>(statmSize)});
     if (!pages) return FALSE;

@@ -1,16 +1,14 @@
-// Fresh text from the kernel's /proc files, read through descriptors that
-// are kept open between calls.
+// The kernel's files the layer reads, and the one way it reads them.
 //
-// Opening a /proc file costs about as much as reading it, so each source is
-// opened once and re-read from offset 0 with pread on every call. A kept
-// descriptor is close-on-exec. A program may close descriptors it does not
-// own and reuse the numbers (a daemon closing everything, then opening a
-// socket that lands on the same number): what a read brings back shows
-// whether the number is still ours (a file whose first line says nothing of
-// the kind is checked with fstat, same device and inode, before each read
-// instead), and a number that is not ours is never closed or consumed: we
-// just open our own again. After fork the child drops what it inherited,
-// since /proc/self in the parent names the parent.
+// A descriptor of ours lives for one call only: the file is opened, read
+// from offset 0 and closed again before the call returns. So the only
+// descriptor the layer ever reads or closes is one it opened a moment
+// earlier on the same thread; a number the program closes and reuses, a
+// fork (by whatever means: fork, _Fork, the raw system call) or an unload
+// can never make it touch a file of someone else's, and /proc/self always
+// names the process that is asking. Reading a kernel file costs the same
+// open + read + close whether or not a descriptor is kept, since /proc
+// makes the text afresh on every read, so keeping none costs nothing.
 #pragma once
 
 #include <sys/types.h>
@@ -19,17 +17,37 @@
 
 namespace qz::os {
 
-enum class ProcSource { Meminfo, SelfStatm, Stat, Cpuinfo, Count };
+// The kernel's own files, one row each in the table of proc_file.cpp.
+enum class KernelSource { Meminfo, SelfStatm, Stat, Cpuinfo, CpuMaxFreq };
 
-const char *procPath(ProcSource source);
+const char *pathOf(KernelSource source);
 
-// Reads from offset 0 until buffer is full or the file ends. Returns the
-// number of bytes read (capacity means there may be more), or -1 if the
-// file cannot be opened or read.
-ssize_t readProcFile(ProcSource source, char *buffer, std::size_t capacity);
+// A file opened for the length of one call: opened without blocking,
+// close-on-exec and never as a controlling terminal, and taken only if it is
+// a regular file, as every /proc and /sys file (and every file a container
+// bind-mounts over one) is; a device or a pipe put in a file's place is
+// refused before a byte of it is read. Closed when it goes out of scope.
+class CallFile {
+  public:
+    explicit CallFile(const char *path);
+    ~CallFile();
+    CallFile(const CallFile &) = delete;
+    CallFile &operator=(const CallFile &) = delete;
 
-// Reads more of the same file from offset, for readers that want more than
-// their first buffer held.
-ssize_t readProcFileAt(ProcSource source, char *buffer, std::size_t capacity, off_t offset);
+    bool isOpen() const { return fd_ >= 0; }
+
+    // Reads on from where the last read ended (offset 0 at first) until
+    // buffer is full or the file ends. Returns the number of bytes read
+    // (capacity means there may be more), or -1 if the file is not open or
+    // cannot be read.
+    ssize_t read(char *buffer, std::size_t capacity);
+
+  private:
+    int fd_ = -1;
+};
+
+// One whole read of a file: open, read from offset 0, close.
+ssize_t readFile(const char *path, char *buffer, std::size_t capacity);
+ssize_t readSource(KernelSource source, char *buffer, std::size_t capacity);
 
 }  // namespace qz::os

@@ -1,11 +1,10 @@
 #include "proc_stat.h"
 
+#include "saturate.h"
 #include "text.h"
 
 namespace qz::os {
 namespace {
-
-std::uint64_t plus(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
 // Ticks to 100-ns intervals without overflowing on the way.
 std::uint64_t intervals(std::uint64_t ticks, std::uint64_t perSecond) {
@@ -20,9 +19,9 @@ std::optional<CpuTicks> parseStatCpu(std::string_view text) {
     if (!line || !line->starts_with("cpu ")) return std::nullopt;
     auto rest = line->substr(4);
 
-    std::uint64_t CpuTicks::*const columns[] = {&CpuTicks::user,   &CpuTicks::nice, &CpuTicks::system,
-                                                &CpuTicks::idle,   &CpuTicks::iowait, &CpuTicks::irq,
-                                                &CpuTicks::softirq, &CpuTicks::steal};
+    std::uint64_t CpuTicks::*const columns[] = {
+        &CpuTicks::user,   &CpuTicks::nice, &CpuTicks::system,  &CpuTicks::idle,
+        &CpuTicks::iowait, &CpuTicks::irq,  &CpuTicks::softirq, &CpuTicks::steal};
     CpuTicks ticks;
     unsigned read = 0;
     for (auto column : columns) {
@@ -41,9 +40,12 @@ std::optional<CpuTicks> parseStatCpu(std::string_view text) {
 }
 
 SystemTimes systemTimes(const CpuTicks &ticks, std::uint64_t ticksPerSecond) {
-    const std::uint64_t idle = plus(ticks.idle, ticks.iowait);
-    const std::uint64_t kernel = plus(plus(plus(ticks.system, ticks.irq), ticks.softirq), idle);
-    const std::uint64_t user = plus(ticks.user, ticks.nice);
+    std::uint64_t kernel = 0;
+    for (const auto ticksOf :
+         {ticks.system, ticks.irq, ticks.softirq, ticks.steal, ticks.idle, ticks.iowait})
+        kernel = qz::saturatingAdd(kernel, ticksOf);
+    const std::uint64_t idle = qz::saturatingAdd(ticks.idle, ticks.iowait);
+    const std::uint64_t user = qz::saturatingAdd(ticks.user, ticks.nice);
     return {intervals(idle, ticksPerSecond), intervals(kernel, ticksPerSecond),
             intervals(user, ticksPerSecond)};
 }

@@ -18,9 +18,11 @@ struct CpuTicks {
 // four original columns, every one a plain number.
 std::optional<CpuTicks> parseStatCpu(std::string_view text);
 
-// The platform's three times, in 100-ns intervals. Kernel time includes the
-// idle time, as the platform counts it; user time includes nice (and guest,
-// which the kernel already counts inside user); steal counts in none.
+// The platform's three times, in 100-ns intervals. User time is user + nice
+// (guest is already inside them); kernel time is everything else: system,
+// irq, softirq, the time a hypervisor stole and the idle time, which is
+// idle + iowait. So kernel + user is all the time accounted, as the
+// platform counts it.
 struct SystemTimes {
     std::uint64_t idle = 0, kernel = 0, user = 0;
 };

@@ -1,8 +1,6 @@
 #include "processor_key.h"
 
-#include <fcntl.h>
 #include <sys/utsname.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -27,17 +25,17 @@ std::atomic<std::size_t> blockSize{0};
 constexpr std::size_t kFirstRead = 4096;
 
 std::string_view readCpu0Block(char *buffer, std::size_t capacity) {
+    CallFile cpuinfo(pathOf(KernelSource::Cpuinfo));
     const std::size_t known = blockSize.load(std::memory_order_relaxed);
     std::size_t wanted = known != 0 && known <= capacity ? known : kFirstRead;
-    ssize_t got = readProcFile(ProcSource::Cpuinfo, buffer, wanted);
+    ssize_t got = cpuinfo.read(buffer, wanted);
     if (got < 0) return {};
     auto have = static_cast<std::size_t>(got);
     Block block = firstBlock({buffer, have});
     // A full read may have stopped inside the block: read on from there.
     while (!block.complete && have == wanted && have < capacity) {
         wanted = capacity;
-        got = readProcFileAt(ProcSource::Cpuinfo, buffer + have, capacity - have,
-                             static_cast<off_t>(have));
+        got = cpuinfo.read(buffer + have, capacity - have);
         if (got <= 0) break;
         have += static_cast<std::size_t>(got);
         block = firstBlock({buffer, have});
@@ -46,15 +44,10 @@ std::string_view readCpu0Block(char *buffer, std::size_t capacity) {
     return block.text;
 }
 
-// cpufreq's highest clock for cpu0. Not scaling_cur_freq: that one is a
-// momentary figure, and on some machines reading it takes milliseconds.
+// cpufreq's highest clock for cpu0, in MHz.
 std::optional<std::uint32_t> cpufreqMaxMhz() {
-    const int fd =
-        open("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
     char text[32];
-    const ssize_t got = pread(fd, text, sizeof text, 0);
-    close(fd);
+    const ssize_t got = readSource(KernelSource::CpuMaxFreq, text, sizeof text);
     if (got <= 0) return std::nullopt;
     return mhzFromKilohertz({text, static_cast<std::size_t>(got)});
 }

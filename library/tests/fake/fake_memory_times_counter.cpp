@@ -1,4 +1,5 @@
 #include "fake_platform.h"
+#include "filetime.h"
 
 BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX *status) {
     ++fake::memory.calls;
@@ -12,12 +13,9 @@ BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX *status) {
 BOOL GetSystemTimes(FILETIME *idle, FILETIME *kernel, FILETIME *user) {
     ++fake::times.calls;
     if (!fake::times.ok) return FALSE;
-    const auto put = [](FILETIME *to, std::uint64_t value) {
-        *to = FILETIME{static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
-    };
-    put(idle, fake::times.idle);
-    put(kernel, fake::times.kernel);
-    put(user, fake::times.user);
+    *idle = qz::toFiletime(fake::times.idle);
+    *kernel = qz::toFiletime(fake::times.kernel);
+    *user = qz::toFiletime(fake::times.user);
     return TRUE;
 }
 

@@ -1,3 +1,5 @@
+// A FILETIME record and the 64-bit count of 100-ns intervals it holds in
+// two 32-bit halves.
 #pragma once
 
 #include <cstdint>
