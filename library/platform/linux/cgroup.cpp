@@ -5,18 +5,14 @@
 #include <span>
 
 #include "meminfo.h"
+#include "saturate.h"
 #include "text.h"
 
 namespace qz::os {
 namespace {
 
-std::uint64_t minus(std::uint64_t a, std::uint64_t b) {
-    return a > b ? a - b : 0;
-}
-
-std::uint64_t plus(std::uint64_t a, std::uint64_t b) {
-    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
-}
+using qz::saturatingAdd;
+using qz::saturatingSubtract;
 
 // v1 writes "unlimited" as LONG_MAX rounded down to a whole page; anything
 // that close to it is no limit, whatever the page size.
@@ -51,8 +47,7 @@ bool isCleanPath(std::string_view path) {
 
 // Appends a mountinfo field to out, undoing the kernel's octal escapes
 // (space, tab, newline and backslash are written as \040, \011, \012, \134).
-bool appendUnescaped(std::string_view field, char *out, std::size_t &length,
-                     std::size_t capacity) {
+bool appendUnescaped(std::string_view field, char *out, std::size_t &length, std::size_t capacity) {
     for (std::size_t i = 0; i < field.size(); ++i) {
         char c = field[i];
         if (c == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
@@ -62,6 +57,7 @@ bool appendUnescaped(std::string_view field, char *out, std::size_t &length,
                                   (field[i + 3] - '0'));
             i += 3;
         }
+        if (c == '\0') return false;  // no path holds one
         if (length >= capacity) return false;
         out[length++] = c;
     }
@@ -252,20 +248,23 @@ MEMORYSTATUSEX limitedMemoryStatus(const MEMORYSTATUSEX &machine, const CgroupMe
     status.ullTotalPhys = limit;
     // What is left of the limit, with the file cache the kernel would drop
     // first counted as free; never more than the machine itself has free.
-    status.ullAvailPhys = std::min({plus(minus(limit, cgroup.usage), cgroup.inactiveFile), limit,
-                                    machine.ullAvailPhys});
+    status.ullAvailPhys =
+        std::min({saturatingAdd(saturatingSubtract(limit, cgroup.usage), cgroup.inactiveFile),
+                  limit, machine.ullAvailPhys});
     status.dwMemoryLoad = memoryLoad(status.ullTotalPhys, status.ullAvailPhys);
 
-    const std::uint64_t machineSwap = minus(machine.ullTotalPageFile, machine.ullTotalPhys);
-    const std::uint64_t machineSwapFree = minus(machine.ullAvailPageFile, machine.ullAvailPhys);
+    const std::uint64_t machineSwap =
+        saturatingSubtract(machine.ullTotalPageFile, machine.ullTotalPhys);
+    const std::uint64_t machineSwapFree =
+        saturatingSubtract(machine.ullAvailPageFile, machine.ullAvailPhys);
     const std::uint64_t swap = std::min(cgroup.swapLimit, machineSwap);
-    status.ullTotalPageFile = std::min(plus(limit, swap), machine.ullTotalPageFile);
+    status.ullTotalPageFile = std::min(saturatingAdd(limit, swap), machine.ullTotalPageFile);
     // Without the cgroup's own swap count, all the swap in use on the
     // machine may be the cgroup's.
     const std::uint64_t used = cgroup.memoryAndSwapUsage.value_or(
-        plus(cgroup.usage, minus(machineSwap, machineSwapFree)));
+        saturatingAdd(cgroup.usage, saturatingSubtract(machineSwap, machineSwapFree)));
     status.ullAvailPageFile =
-        std::min(minus(status.ullTotalPageFile, used), machine.ullAvailPageFile);
+        std::min(saturatingSubtract(status.ullTotalPageFile, used), machine.ullAvailPageFile);
     return status;
 }
 

@@ -38,7 +38,7 @@ inline constexpr std::size_t kMaxCgroupLevels = 64;
 // shows nothing higher), each given by its length as a prefix of directory.
 struct CgroupPlace {
     CgroupVersion version = CgroupVersion::V2;
-    std::size_t levels = 0;                         // levelEnds[0] is the cgroup's own
+    std::size_t levels = 0;                        // levelEnds[0] is the cgroup's own
     std::size_t levelEnds[kMaxCgroupLevels] = {};  // lengths of directory, longest first
     std::size_t length = 0;
     char directory[kMaxCgroupDirectory] = {};
@@ -99,10 +99,10 @@ std::optional<MemoryStat> parseMemoryStat(std::string_view text, CgroupVersion v
 
 // What the cgroup's files say, in bytes.
 struct CgroupMemory {
-    std::uint64_t limit = kNoLimit;  // the smallest on the way up
-    std::uint64_t usage = 0;         // memory in use, file cache included
-    std::uint64_t inactiveFile = 0;  // file cache the kernel can take back first
-    std::uint64_t swapLimit = kNoLimit;              // swap the cgroup may use
+    std::uint64_t limit = kNoLimit;                   // the smallest on the way up
+    std::uint64_t usage = 0;                          // memory in use, file cache included
+    std::uint64_t inactiveFile = 0;                   // file cache the kernel can take back first
+    std::uint64_t swapLimit = kNoLimit;               // swap the cgroup may use
     std::optional<std::uint64_t> memoryAndSwapUsage;  // absent: swap use not counted
 };
 

@@ -1,5 +1,5 @@
-// GlobalMemoryStatusEx from /proc/meminfo, /proc/self/statm and the
-// process's address-space limit.
+// GlobalMemoryStatusEx from /proc/meminfo, /proc/self/statm, the
+// process's address-space limit and its memory cgroup's limit.
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "meminfo.h"
+#include "memory_cgroup.h"
 #include "platform.h"
 #include "proc_file.h"
 
@@ -58,5 +59,8 @@ BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX *status) {
 
     static const auto pageSize = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
     *status = qz::os::memoryStatus(*info, addressSpace(), *pages * pageSize);
+    // Inside a container the memory the process may use is its cgroup's limit.
+    if (const auto cgroup = qz::os::ownCgroupMemory(info->total, info->swapTotal > 0))
+        *status = qz::os::limitedMemoryStatus(*status, *cgroup);
     return TRUE;
 }

@@ -1,0 +1,179 @@
+#include "memory_cgroup.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "proc_file.h"
+#include "saturate.h"
+
+namespace qz::os {
+namespace {
+
+// The control files of each version: the limit on one level, the usage, the
+// swap limit and the swap usage (v1: memory and swap together).
+struct VersionFiles {
+    KernelSource limit, usage, swapLimit, swapUsage;
+};
+
+const VersionFiles &filesOf(CgroupVersion version) {
+    static constexpr VersionFiles v1{KernelSource::CgroupV1Limit, KernelSource::CgroupV1Usage,
+                                     KernelSource::CgroupV1SwapLimit,
+                                     KernelSource::CgroupV1SwapUsage};
+    static constexpr VersionFiles v2{KernelSource::CgroupMax, KernelSource::CgroupCurrent,
+                                     KernelSource::CgroupSwapMax, KernelSource::CgroupSwapCurrent};
+    return version == CgroupVersion::V1 ? v1 : v2;
+}
+
+// A small control file: one number or "max".
+struct Small {
+    char text[64];
+    ssize_t size = -1;
+    bool read(std::string_view directory, KernelSource source) {
+        size = readSourceIn(directory, source, text, sizeof text);
+        return size >= 0;
+    }
+    std::string_view view() const { return {text, static_cast<std::size_t>(size)}; }
+};
+
+std::optional<std::uint64_t> readBytes(std::string_view directory, KernelSource source) {
+    Small file;
+    if (!file.read(directory, source)) return std::nullopt;
+    return parseCgroupBytes(file.view());
+}
+
+// The smallest limit in source on the place's levels; a level without the
+// file sets none. Nothing when a file is garbled.
+std::optional<std::uint64_t> smallestLimit(const CgroupPlace &place, KernelSource source) {
+    std::uint64_t smallest = kNoLimit;
+    for (std::size_t i = 0; i < place.levels; ++i) {
+        Small file;
+        if (!file.read(place.level(i), source)) continue;
+        const auto limit = parseCgroupLimit(file.view());
+        if (!limit) return std::nullopt;
+        smallest = std::min(smallest, *limit);
+    }
+    return smallest;
+}
+
+// Feeds the lines of root's /proc/self/mountinfo to search, a buffer at a
+// time. A line longer than the buffer (no cgroup mount has one) is skipped.
+bool searchMounts(std::string_view root, CgroupMountSearch &search) {
+    char path[PATH_MAX];
+    if (!pathIn(root, KernelSource::SelfMountinfo, path, sizeof path)) return false;
+    CallFile file(path);
+    char buffer[8192];
+    std::size_t held = 0;
+    bool skipping = false;
+    // A mount table larger than this is not one the kernel wrote.
+    for (std::size_t total = 0; total < (std::size_t{64} << 20);) {
+        const ssize_t got = file.read(buffer + held, sizeof buffer - held);
+        if (got < 0) return false;
+        if (got == 0) return true;
+        total += static_cast<std::size_t>(got);
+        held += static_cast<std::size_t>(got);
+        std::string_view text(buffer, held);
+        const auto end = text.rfind('\n');
+        if (end == std::string_view::npos) {
+            if (held == sizeof buffer) {
+                held = 0;
+                skipping = true;
+            }
+            continue;
+        }
+        auto lines = text.substr(0, end + 1);
+        if (skipping) {
+            lines.remove_prefix(lines.find('\n') + 1);
+            skipping = false;
+        }
+        search.addLines(lines);
+        held = text.size() - (end + 1);
+        std::copy(buffer + end + 1, buffer + end + 1 + held, buffer);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool locateMemoryCgroup(std::string_view root, CgroupPlace &place) {
+    char cgroupText[8192];
+    const ssize_t size =
+        readSourceIn(root, KernelSource::SelfCgroup, cgroupText, sizeof cgroupText);
+    if (size <= 0 || static_cast<std::size_t>(size) == sizeof cgroupText) return false;
+    const auto paths = parseProcCgroup({cgroupText, static_cast<std::size_t>(size)});
+
+    CgroupMountSearch search(paths, root);
+    if (!searchMounts(root, search) || search.place() == nullptr) return false;
+    place = *search.place();
+
+    // Keep the levels that can carry a limit. The first one kept is where
+    // the process's memory is counted: in v2 a cgroup whose parent does not
+    // hand the memory controller down has no memory files, and its memory
+    // is counted in the nearest level above that has them.
+    const auto limitFile = filesOf(place.version).limit;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < place.levels; ++i) {
+        Small probe;
+        if (!probe.read(place.level(i), limitFile)) continue;
+        if (place.version == CgroupVersion::V1 &&
+            probe.read(place.level(i), KernelSource::CgroupV1HierarchyRoot))
+            continue;
+        place.levelEnds[kept++] = place.levelEnds[i];
+    }
+    place.levels = kept;
+    return kept > 0;
+}
+
+std::optional<CgroupMemory> readCgroupMemory(const CgroupPlace &place, std::uint64_t memTotal,
+                                             bool machineHasSwap) {
+    if (place.levels == 0) return std::nullopt;
+    const auto &files = filesOf(place.version);
+    CgroupMemory memory;
+    const auto limit = smallestLimit(place, files.limit);
+    if (!limit || *limit >= memTotal) return std::nullopt;
+    memory.limit = *limit;
+
+    const auto own = place.level(0);
+    const auto usage = readBytes(own, files.usage);
+    if (!usage) return std::nullopt;
+    memory.usage = *usage;
+
+    char statText[8192];
+    const ssize_t statSize = readSourceIn(own, KernelSource::CgroupStat, statText, sizeof statText);
+    if (statSize < 0) return std::nullopt;
+    const auto stat =
+        parseMemoryStat({statText, static_cast<std::size_t>(statSize)}, place.version);
+    if (!stat) return std::nullopt;
+    memory.inactiveFile = stat->inactiveFile;
+    // A v1 hierarchy also sums up the limits above the top of the mount.
+    memory.limit = std::min(memory.limit, stat->hierarchicalLimit.value_or(kNoLimit));
+
+    if (!machineHasSwap) {
+        memory.swapLimit = 0;
+        memory.memoryAndSwapUsage = memory.usage;
+        return memory;
+    }
+    if (place.version == CgroupVersion::V2) {
+        const auto swapLimit = smallestLimit(place, files.swapLimit);
+        if (!swapLimit) return std::nullopt;
+        memory.swapLimit = *swapLimit;
+        if (const auto swapUsage = readBytes(own, files.swapUsage))
+            memory.memoryAndSwapUsage = qz::saturatingAdd(memory.usage, *swapUsage);
+        return memory;
+    }
+    // v1 limits memory and swap together.
+    std::uint64_t together = stat->hierarchicalSwapLimit.value_or(kNoLimit);
+    if (!stat->hierarchicalSwapLimit) {
+        Small file;
+        if (file.read(own, files.swapLimit)) {
+            const auto swapTogether = parseCgroupLimit(file.view());
+            if (!swapTogether) return std::nullopt;
+            together = *swapTogether;
+        }
+    }
+    memory.swapLimit =
+        together == kNoLimit ? kNoLimit : qz::saturatingSubtract(together, memory.limit);
+    memory.memoryAndSwapUsage = readBytes(own, files.swapUsage);
+    return memory;
+}
+
+}  // namespace qz::os
