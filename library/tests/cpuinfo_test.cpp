@@ -3,11 +3,16 @@
 #include "cpuinfo.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
 
 #include "kernel_text.h"
+#include "processor_key.h"
 
 using qz::os::firstBlock;
 using qz::os::mhzFromKilohertz;
@@ -119,7 +124,15 @@ TEST(Cpuinfo, ClockRules) {
         {"cpu MHz\t: 0.000\n", "x86_64", std::nullopt},
         {"cpu MHz\t: 0.4\n", "x86_64", std::nullopt},
         {"cpu MHz\t: -5\n", "x86_64", std::nullopt},
-        {"cpu MHz\t: 99999999999\n", "x86_64", std::nullopt},
+        // A clock too large for the signed 32-bit result is the largest
+        // that fits, never a negative or wrapped one.
+        {"cpu MHz\t: 3000000000\n", "x86_64", 2147483647},
+        {"cpu MHz\t: 99999999999\n", "x86_64", 2147483647},
+        {"cpu MHz\t: 18446744073709551615.999\n", "x86_64", 2147483647},
+        {"flags\t: constant_tsc\nbogomips\t: 8589934590\ncpu MHz\t: 1500\n", "x86_64", 2147483647},
+        {"flags\t: constant_tsc\nbogomips\t: 4294967294\ncpu MHz\t: 1500\n", "x86_64", 2147483647},
+        {"cpu MHz\t: 2147483647\n", "x86_64", 2147483647},
+        {"cpu MHz\t: 99999999999999999999999\n", "x86_64", std::nullopt},
         {"cpu MHz\t: 1500\n\ncpu MHz\t: 1600\n", "x86_64", 1500},
         {"", "x86_64", std::nullopt},
     };
@@ -131,6 +144,8 @@ TEST(Cpuinfo, CpufreqKilohertz) {
     EXPECT_EQ(mhzFromKilohertz("2800000\n"), 2800u);
     EXPECT_EQ(mhzFromKilohertz("1199500"), 1200u);
     EXPECT_EQ(mhzFromKilohertz("1199499\n"), 1199u);
+    EXPECT_EQ(mhzFromKilohertz("3000000000000\n"), 2147483647u);
+    EXPECT_EQ(mhzFromKilohertz("18446744073709551615\n"), 2147483647u);
     for (const char *bad : {"", "\n", "0\n", "499\n", "2.8 GHz\n", "abc"})
         EXPECT_EQ(mhzFromKilohertz(bad), std::nullopt) << bad;
 }
@@ -146,6 +161,44 @@ TEST(Cpuinfo, ArmVendorOnlyFromAKnownImplementer) {
     EXPECT_EQ(readProcessorValues("CPU implementer\t: 0x41\n", "armv7l").vendor, "ARM");
     EXPECT_EQ(readProcessorValues("CPU implementer\t: 0x7f\n", "aarch64").vendor, std::nullopt);
     EXPECT_EQ(readProcessorValues("CPU implementer\t: 0x41\n", "x86_64").vendor, std::nullopt);
+}
+
+// An identifier that would not fit the value's 63 bytes is missing, never
+// cut short.
+TEST(Cpuinfo, IdentifierTooLongIsMissingNotCut) {
+    const auto identifier = [](const char *model) {
+        const std::string text = std::string("cpu family\t: 18446744073709551615\nmodel\t: ") +
+                                 model + "\nstepping\t: 0\n";
+        const auto values = readProcessorValues(text, "x86_64");
+        return values.identifier ? std::optional(std::string(values.identifier->view()))
+                                 : std::nullopt;
+    };
+    EXPECT_EQ(identifier("1234567890"),
+              "AMD64 Family 18446744073709551615 Model 1234567890 Stepping 0");
+    EXPECT_EQ(identifier("1234567890123"), std::nullopt);
+    EXPECT_EQ(identifier("123456789012"),
+              "AMD64 Family 18446744073709551615 Model 123456789012 Stepping 0");
+}
+
+// The key stands for /proc/cpuinfo: with /proc unmounted (an empty
+// filesystem in its place, in a private mount namespace of a child) it
+// cannot be opened.
+TEST(ProcessorKey, ExistsWhileCpuinfoCanBeOpened) {
+    EXPECT_TRUE(qz::os::processorKeyExists());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            _exit(77);
+        if (mount("none", "/proc", "tmpfs", 0, nullptr) != 0) _exit(3);
+        _exit(qz::os::processorKeyExists() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,17 +48,28 @@ struct GuardedBuffer {
     }
 };
 
-// Runs body in a child process and reports whether it exited 0.
+// Runs body in a child process and gives its exit status, or -1 if it did
+// not exit.
 template <typename Body>
-testing::AssertionResult inChild(Body body) {
+int childStatus(Body body) {
     const pid_t child = fork();
-    if (child < 0) return testing::AssertionFailure() << "fork failed";
+    if (child < 0) return -1;
     if (child == 0) _exit(body());
     int status = 0;
     waitpid(child, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return testing::AssertionSuccess();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs body in a child process and reports whether it exited 0.
+template <typename Body>
+testing::AssertionResult inChild(Body body) {
+    const int status = childStatus(body);
+    if (status == 0) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "child status " << status;
 }
+
+// What a child returns when this machine gives it no mount namespace.
+constexpr int kNoPrivilege = 77;
 
 class WithoutDisplay : public ::testing::Test {
   protected:
@@ -120,71 +133,43 @@ TEST(BadInputStrings, NullBufferAndGuardedBuffer) {
 using Concurrency = WithoutDisplay;
 
 TEST_F(Concurrency, EightThreadsOverEveryExport) {
-    std::array<std::array<unsigned char, 260>, 3> expected{};
-    std::array<std::int32_t, 3> expectedResult{};
-    for (int i = 0; i < 3; ++i) expectedResult[i] = kStrings[i](expected[i].data());
+    using Buffer = std::array<unsigned char, 260>;
+    std::array<Buffer, std::size(kStrings)> expected{};
+    std::array<std::int32_t, std::size(kStrings)> expectedResult{};
+    for (std::size_t i = 0; i < std::size(kStrings); ++i)
+        expectedResult[i] = kStrings[i](expected[i].data());
     const std::int32_t speed = qzProcSpeed();
+
+    // Every export once, each call with what it must return; the threads
+    // start at different rows and go round.
+    std::vector<std::function<bool(int)>> calls;
+    calls.push_back([](int i) { return qzGetMemorySize(1 + i % 7, i % 3) >= 0; });
+    for (UnitFn time : kTimes) calls.push_back([time](int i) { return time(i % 2) >= 0; });
+    calls.push_back([](int) { return qzHighCounterStart() != 0; });
+    calls.push_back([](int) { return qzHighCounterEnd() >= 0; });
+    calls.push_back([](int) { return qzFrequencyCounter() == 10'000'000; });
+    calls.push_back([speed](int) { return qzProcSpeed() == speed; });
+    for (std::size_t which = 0; which < std::size(kStrings); ++which)
+        calls.push_back([&, which](int) {
+            Buffer buffer{};
+            return kStrings[which](buffer.data()) == expectedResult[which] &&
+                   buffer == expected[which];
+        });
+    for (WindowFn priority : kPriorities)
+        calls.push_back([priority](int i) { return priority(i) == 0; });
+    calls.push_back([](int i) {
+        qzShowCursor(i % 2);
+        return true;
+    });
 
     constexpr int kThreads = 8, kCalls = 100'000;
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
-            std::array<unsigned char, 260> buffer{};
-            for (int i = 0; i < kCalls; ++i) {
-                bool ok = true;
-                switch ((i + t) % 16) {
-                    case 0:
-                        ok = qzGetMemorySize(1 + i % 7, i % 3) >= 0;
-                        break;
-                    case 1:
-                        ok = qzGetIdleTime(i % 2) >= 0;
-                        break;
-                    case 2:
-                        ok = qzGetKernelTime(i % 2) >= 0;
-                        break;
-                    case 3:
-                        ok = qzGetUserTime(i % 2) >= 0;
-                        break;
-                    case 4:
-                        ok = qzHighCounterStart() != 0;
-                        break;
-                    case 5:
-                        ok = qzHighCounterEnd() >= 0;
-                        break;
-                    case 6:
-                        ok = qzFrequencyCounter() == 10'000'000;
-                        break;
-                    case 7:
-                        ok = qzProcSpeed() == speed;
-                        break;
-                    case 8:
-                    case 9:
-                    case 10: {
-                        const int which = (i + t) % 16 - 8;
-                        buffer.fill(0);
-                        ok = kStrings[which](buffer.data()) == expectedResult[which] &&
-                             buffer == expected[which];
-                        break;
-                    }
-                    case 11:
-                        ok = qzSetPriorityReal(i) == 0;
-                        break;
-                    case 12:
-                        ok = qzSetPriorityHigh(i) == 0;
-                        break;
-                    case 13:
-                        ok = qzSetPriorityNormal(i) == 0;
-                        break;
-                    case 14:
-                        ok = qzSetPriorityIdle(i) == 0;
-                        break;
-                    case 15:
-                        qzShowCursor(i % 2);
-                        break;
-                }
-                if (!ok) wrong.fetch_add(1, std::memory_order_relaxed);
-            }
+            for (int i = 0; i < kCalls; ++i)
+                if (!calls[static_cast<std::size_t>(i + t) % calls.size()](i))
+                    wrong.fetch_add(1, std::memory_order_relaxed);
         });
     for (auto &thread : threads) thread.join();
     EXPECT_EQ(wrong.load(), 0);
@@ -250,6 +235,89 @@ TEST(SystemFaults, WithoutProcAndSys) {
         }
         return bad == 0 ? 0 : 1;
     }));
+}
+
+// The kernel's files replaced, one at a time, by what a container or a
+// careless administrator may put in their place (a bind mount in a private
+// mount namespace of a child): every export gives its failure value or the
+// largest figure that fits, never a wrong or wrapped one, never waits, and
+// holds no descriptor more after 300 rounds than after one.
+TEST(SystemFaults, CraftedKernelFiles) {
+    struct Case {
+        const char *target;
+        const char *text;  // nullptr: a pipe with no writer; "/dev/...": that device
+        bool (*holds)();
+    };
+    const auto memoryFails = [] {
+        for (int selector = 1; selector <= 7; ++selector)
+            if (qzGetMemorySize(selector, 0) != 0) return false;
+        return true;
+    };
+    const auto timesFail = [] {
+        for (UnitFn time : kTimes)
+            if (time(0) != 0) return false;
+        return true;
+    };
+    const auto stringsFail = [] {
+        for (StringFn read : kStrings) {
+            GuardedBuffer buffer;
+            if (read(buffer.bytes.data()) != 2 || !buffer.untouchedFrom(0)) return false;
+        }
+        return true;
+    };
+    const auto clockIsLargest = [] { return qzProcSpeed() == INT32_MAX; };
+    const Case cases[] = {
+        {"/proc/meminfo", "", memoryFails},
+        {"/proc/meminfo", "MemTotal: 1024 kB\n", memoryFails},
+        {"/proc/meminfo", "12345\n", memoryFails},
+        {"/proc/meminfo", "/dev/zero", memoryFails},
+        {"/proc/meminfo", nullptr, memoryFails},
+        {"/proc/self/statm", "", memoryFails},
+        {"/proc/self/statm", "garbage\n", memoryFails},
+        // More pages than bytes can count: nothing available, all else kept.
+        {"/proc/self/statm", "4503599627370497 1 1 1 0 1 0\n",
+         [] {
+             return qzGetMemorySize(5, 0) == 0 && qzGetMemorySize(5, 2) == 0 &&
+                    qzGetMemorySize(4, 2) > 0 && qzGetMemorySize(2, 2) > 0;
+         }},
+        {"/proc/stat", "", timesFail},
+        {"/proc/stat", "cpu  1 2 x 4\n", timesFail},
+        {"/proc/stat", "/dev/zero", timesFail},
+        {"/proc/stat", nullptr, timesFail},
+        {"/proc/cpuinfo", "cpu MHz\t: 3000000000\n\n", clockIsLargest},
+        {"/proc/cpuinfo", "cpu MHz\t: 99999999999.5\n\n", clockIsLargest},
+        {"/proc/cpuinfo", "/dev/zero", stringsFail},
+        {"/proc/cpuinfo", nullptr, stringsFail},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.target) + " <- " + (c.text ? c.text : "a pipe"));
+        const int status = childStatus([&c] {
+            if (unshare(CLONE_NEWNS) != 0) return kNoPrivilege;
+            if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return kNoPrivilege;
+            char dir[] = "/tmp/qz_crafted_XXXXXX";
+            if (!mkdtemp(dir)) return 3;
+            std::string source = std::string(dir) + "/file";
+            if (c.text == nullptr) {
+                if (mkfifo(source.c_str(), 0600) != 0) return 3;
+            } else if (std::strncmp(c.text, "/dev/", 5) == 0) {
+                source = c.text;
+            } else {
+                std::ofstream(source) << c.text;
+            }
+            if (mount(source.c_str(), c.target, nullptr, MS_BIND, nullptr) != 0) return 3;
+            if (!c.holds()) return 1;
+            const int descriptors = openDescriptors();
+            for (int round = 0; round < 300; ++round) {
+                for (int selector = 1; selector <= 7; ++selector) qzGetMemorySize(selector, 1);
+                for (UnitFn time : kTimes) time(1);
+                qzProcSpeed();
+            }
+            return c.holds() && openDescriptors() == descriptors ? 0 : 2;
+        });
+        if (status == kNoPrivilege) GTEST_SKIP() << "no mount namespace here";
+        EXPECT_EQ(status, 0) << "1: wrong figure, 2: descriptors grew, 3: setup failed";
+    }
 }
 
 }  // namespace

@@ -1,5 +1,11 @@
 #include "cpuinfo.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdarg>
+#include <cstdio>
+
+#include "saturate.h"
 #include "text.h"
 
 namespace qz::os {
@@ -35,32 +41,23 @@ std::optional<std::uint32_t> wholeHex(std::string_view text) {
     text.remove_prefix(2);
     if (text.empty() || text.size() > 8) return std::nullopt;
     std::uint32_t value = 0;
-    for (const char c : text) {
-        std::uint32_t digit;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<std::uint32_t>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            digit = static_cast<std::uint32_t>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            digit = static_cast<std::uint32_t>(c - 'A' + 10);
-        else
-            return std::nullopt;
-        value = value << 4 | digit;
-    }
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
     return value;
 }
 
 // "2095.990" in thousandths (2095990); digits after the third are dropped.
 std::optional<std::uint64_t> wholeThousandths(std::string_view text) {
     const auto whole = takeDecimal(text);
-    if (!whole || *whole > UINT64_MAX / 1000 - 1) return std::nullopt;
-    std::uint64_t value = *whole * 1000;
+    if (!whole) return std::nullopt;
+    std::uint64_t value = qz::saturatingMultiply(*whole, 1000);
     if (text.starts_with('.')) {
         text.remove_prefix(1);
         std::uint64_t scale = 100;
         std::size_t digits = 0;
         for (; digits < text.size() && text[digits] >= '0' && text[digits] <= '9'; ++digits) {
-            value += static_cast<std::uint64_t>(text[digits] - '0') * scale;
+            value =
+                qz::saturatingAdd(value, static_cast<std::uint64_t>(text[digits] - '0') * scale);
             scale /= 10;
         }
         if (digits == 0) return std::nullopt;
@@ -70,10 +67,11 @@ std::optional<std::uint64_t> wholeThousandths(std::string_view text) {
     return value;
 }
 
-// A clock figure worth recording: above 0 and within 32 bits.
+// A clock figure worth recording: above 0. One too large for the signed
+// 32-bit result is the largest that fits, like every figure too large.
 std::optional<std::uint32_t> clock(std::uint64_t mhz) {
-    if (mhz == 0 || mhz > UINT32_MAX) return std::nullopt;
-    return static_cast<std::uint32_t>(mhz);
+    if (mhz == 0) return std::nullopt;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(mhz, INT32_MAX));
 }
 
 // flag as a whole word of the flags line. The line runs to hundreds of
@@ -93,91 +91,59 @@ bool hasFlag(std::string_view flags, std::string_view flag) {
 struct Fields {
     std::optional<std::string_view> modelName, vendorId, family, model, stepping, flags, bogomips,
         cpuMhz, implementer, architecture, part, revision;
-
-    void take(const Field &field) {
-        const auto set = [&](std::optional<std::string_view> &slot) {
-            if (!slot) slot = field.value;
-        };
-        const auto key = field.key;
-        if (key == "model name")
-            set(modelName);
-        else if (key == "vendor_id")
-            set(vendorId);
-        else if (key == "cpu family")
-            set(family);
-        else if (key == "model")
-            set(model);
-        else if (key == "stepping")
-            set(stepping);
-        else if (key == "flags")
-            set(flags);
-        else if (key == "bogomips")
-            set(bogomips);
-        else if (key == "cpu MHz")
-            set(cpuMhz);
-        else if (key == "CPU implementer")
-            set(implementer);
-        else if (key == "CPU architecture")
-            set(architecture);
-        else if (key == "CPU part")
-            set(part);
-        else if (key == "CPU revision")
-            set(revision);
-    }
 };
 
-// Builds a short value piece by piece; fails, rather than cut it short,
-// when the value would not fit.
-class Writer {
-  public:
-    Writer &text(std::string_view piece) {
-        if (piece.size() > sizeof out_.bytes - 1 - size_) {
-            ok_ = false;
-            return *this;
-        }
-        for (const char c : piece) out_.bytes[size_++] = c;
-        return *this;
-    }
-    // number in the given base (upper-case digits), right-aligned in width.
-    Writer &number(std::uint64_t value, unsigned base = 10, std::size_t width = 0) {
-        char digits[24];
-        std::size_t count = 0;
-        do {
-            digits[count++] = "0123456789ABCDEF"[value % base];
-            value /= base;
-        } while (value != 0);
-        while (count < width && count < sizeof digits) digits[count++] = ' ';
-        char ordered[24];
-        for (std::size_t i = 0; i < count; ++i) ordered[i] = digits[count - 1 - i];
-        return text({ordered, count});
-    }
-    std::optional<ShortText> done() const {
-        if (!ok_) return std::nullopt;
-        ShortText result = out_;
-        result.size = static_cast<std::uint8_t>(size_);
-        return result;
-    }
-
-  private:
-    ShortText out_;
-    std::size_t size_ = 0;
-    bool ok_ = true;
+struct Wanted {
+    std::string_view key;
+    std::optional<std::string_view> Fields::*field;
 };
 
-std::optional<ShortText> x86Identifier(const Fields &f, std::string_view prefix) {
+constexpr Wanted kWanted[] = {
+    {"model name", &Fields::modelName},
+    {"vendor_id", &Fields::vendorId},
+    {"cpu family", &Fields::family},
+    {"model", &Fields::model},
+    {"stepping", &Fields::stepping},
+    {"flags", &Fields::flags},
+    {"bogomips", &Fields::bogomips},
+    {"cpu MHz", &Fields::cpuMhz},
+    {"CPU implementer", &Fields::implementer},
+    {"CPU architecture", &Fields::architecture},
+    {"CPU part", &Fields::part},
+    {"CPU revision", &Fields::revision},
+};
+
+void take(Fields &fields, const Field &field) {
+    for (const auto &wanted : kWanted) {
+        if (field.key != wanted.key) continue;
+        auto &slot = fields.*wanted.field;
+        if (!slot) slot = field.value;
+        return;
+    }
+}
+
+// A short value formatted in place; missing, rather than cut short, when
+// it would not fit.
+[[gnu::format(printf, 1, 2)]] std::optional<ShortText> formatted(const char *format, ...) {
+    ShortText out;
+    std::va_list arguments;
+    va_start(arguments, format);
+    const int size = std::vsnprintf(out.bytes, sizeof out.bytes, format, arguments);
+    va_end(arguments);
+    if (size < 0 || static_cast<std::size_t>(size) >= sizeof out.bytes) return std::nullopt;
+    out.size = static_cast<std::uint8_t>(size);
+    return out;
+}
+
+using Wide = unsigned long long;
+
+std::optional<ShortText> x86Identifier(const Fields &f, const char *prefix) {
     if (!f.family || !f.model || !f.stepping) return std::nullopt;
     const auto family = wholeDecimal(*f.family), model = wholeDecimal(*f.model),
                stepping = wholeDecimal(*f.stepping);
     if (!family || !model || !stepping) return std::nullopt;
-    return Writer{}
-        .text(prefix)
-        .text(" Family ")
-        .number(*family)
-        .text(" Model ")
-        .number(*model)
-        .text(" Stepping ")
-        .number(*stepping)
-        .done();
+    return formatted("%s Family %llu Model %llu Stepping %llu", prefix, Wide{*family}, Wide{*model},
+                     Wide{*stepping});
 }
 
 // "ARMv8 (64-bit) Family 8 Model D4B Revision   0": the part number in
@@ -188,14 +154,8 @@ std::optional<ShortText> arm64Identifier(const Fields &f) {
     const auto part = wholeHex(*f.part);
     const auto revision = wholeDecimal(*f.revision);
     if (!architecture || !part || !revision) return std::nullopt;
-    return Writer{}
-        .text("ARMv8 (64-bit) Family ")
-        .number(*architecture)
-        .text(" Model ")
-        .number(*part, 16)
-        .text(" Revision ")
-        .number(*revision, 10, 3)
-        .done();
+    return formatted("ARMv8 (64-bit) Family %llu Model %X Revision %3llu", Wide{*architecture},
+                     unsigned{*part}, Wide{*revision});
 }
 
 std::optional<ShortText> identifier(const Fields &f, std::string_view machine) {
@@ -221,10 +181,11 @@ std::optional<std::uint32_t> mhz(const Fields &f, std::string_view machine) {
     if ((isX86_64(machine) || isX86_32(machine)) && f.flags && hasFlag(*f.flags, "constant_tsc") &&
         f.bogomips) {
         if (const auto milli = wholeThousandths(*f.bogomips))
-            if (const auto rated = clock((*milli + 1000) / 2000)) return rated;
+            if (const auto rated = clock(qz::saturatingAdd(*milli, 1000) / 2000)) return rated;
     }
     if (f.cpuMhz)
-        if (const auto milli = wholeThousandths(*f.cpuMhz)) return clock((*milli + 500) / 1000);
+        if (const auto milli = wholeThousandths(*f.cpuMhz))
+            return clock(qz::saturatingAdd(*milli, 500) / 1000);
     return std::nullopt;
 }
 
@@ -244,7 +205,7 @@ ProcessorValues readProcessorValues(std::string_view block, std::string_view mac
     Fields fields;
     while (const auto line = nextLine(block)) {
         if (line->empty()) break;
-        if (const auto field = splitField(*line)) fields.take(*field);
+        if (const auto field = splitField(*line)) take(fields, *field);
     }
     ProcessorValues values;
     values.name = fields.modelName;
@@ -256,8 +217,8 @@ ProcessorValues readProcessorValues(std::string_view block, std::string_view mac
 
 std::optional<std::uint32_t> mhzFromKilohertz(std::string_view text) {
     const auto khz = takeDecimal(text);
-    if (!khz || !(text.empty() || text == "\n") || *khz > UINT64_MAX - 500) return std::nullopt;
-    return clock((*khz + 500) / 1000);
+    if (!khz || !(text.empty() || text == "\n")) return std::nullopt;
+    return clock(qz::saturatingAdd(*khz, 500) / 1000);
 }
 
 std::optional<std::string_view> armImplementerName(std::uint32_t code) {

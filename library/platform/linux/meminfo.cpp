@@ -66,7 +66,7 @@ DWORD memoryLoad(std::uint64_t total, std::uint64_t available) {
 }
 
 MEMORYSTATUSEX memoryStatus(const MemInfo &info, std::uint64_t addressSpace,
-                            std::uint64_t virtualSize) {
+                            std::uint64_t virtualPages, std::uint64_t pageSize) {
     // MemAvailable is the kernel's own estimate of what can be had without
     // swapping; older kernels (and some emulation layers that report 0)
     // leave the classic sum as the nearest thing.
@@ -83,7 +83,8 @@ MEMORYSTATUSEX memoryStatus(const MemInfo &info, std::uint64_t addressSpace,
     status.ullTotalPageFile = qz::saturatingAdd(info.total, info.swapTotal);
     status.ullAvailPageFile = qz::saturatingAdd(available, info.swapFree);
     status.ullTotalVirtual = addressSpace;
-    status.ullAvailVirtual = qz::saturatingSubtract(addressSpace, virtualSize);
+    status.ullAvailVirtual =
+        qz::saturatingSubtract(addressSpace, qz::saturatingMultiply(virtualPages, pageSize));
     return status;
 }
 

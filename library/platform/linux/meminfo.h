@@ -34,8 +34,9 @@ DWORD memoryLoad(std::uint64_t total, std::uint64_t available);
 // The status record as the platform fills it: memory load and physical
 // figures from meminfo, the page file as the commit space (physical plus
 // swap), the virtual figures from the process's address-space limit and
-// its current size.
+// its current size in pages. A size past what can be counted leaves no
+// virtual memory available, never a wrapped figure.
 MEMORYSTATUSEX memoryStatus(const MemInfo &info, std::uint64_t addressSpace,
-                            std::uint64_t virtualSize);
+                            std::uint64_t virtualPages, std::uint64_t pageSize);
 
 }  // namespace qz::os

@@ -8,6 +8,7 @@
 
 #include "meminfo.h"
 #include "memory_cgroup.h"
+#include "memory_status.h"
 #include "platform.h"
 #include "proc_file.h"
 
@@ -41,26 +42,34 @@ std::uint64_t addressSpace() {
 
 }  // namespace
 
-BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX *status) {
+BOOL qz::os::machineMemoryStatus(MEMORYSTATUSEX *status) {
     if (status == nullptr) return FALSE;
     *status = MEMORYSTATUSEX{};
 
     char meminfo[8192];
-    const ssize_t meminfoSize = qz::os::readSource(qz::os::KernelSource::Meminfo, meminfo, sizeof meminfo);
+    const ssize_t meminfoSize =
+        qz::os::readSource(qz::os::KernelSource::Meminfo, meminfo, sizeof meminfo);
     if (meminfoSize <= 0) return FALSE;
     const auto info = qz::os::parseMeminfo({meminfo, static_cast<std::size_t>(meminfoSize)});
     if (!info) return FALSE;
 
     char statm[256];
-    const ssize_t statmSize = qz::os::readSource(qz::os::KernelSource::SelfStatm, statm, sizeof statm);
+    const ssize_t statmSize =
+        qz::os::readSource(qz::os::KernelSource::SelfStatm, statm, sizeof statm);
     if (statmSize <= 0) return FALSE;
     const auto pages = qz::os::parseStatmPages({statm, static_cast<std::size_t>(statmSize)});
     if (!pages) return FALSE;
 
     static const auto pageSize = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-    *status = qz::os::memoryStatus(*info, addressSpace(), *pages * pageSize);
+    *status = qz::os::memoryStatus(*info, addressSpace(), *pages, pageSize);
+    return TRUE;
+}
+
+BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX *status) {
+    if (!qz::os::machineMemoryStatus(status)) return FALSE;
     // Inside a container the memory the process may use is its cgroup's limit.
-    if (const auto cgroup = qz::os::ownCgroupMemory(info->total, info->swapTotal > 0))
+    const bool machineHasSwap = status->ullTotalPageFile > status->ullTotalPhys;
+    if (const auto cgroup = qz::os::ownCgroupMemory(status->ullTotalPhys, machineHasSwap))
         *status = qz::os::limitedMemoryStatus(*status, *cgroup);
     return TRUE;
 }

@@ -54,6 +54,10 @@ std::optional<std::uint32_t> cpufreqMaxMhz() {
 
 }  // namespace
 
+bool processorKeyExists() {
+    return CallFile(pathOf(KernelSource::Cpuinfo)).isOpen();
+}
+
 std::string_view kernelMachine() {
     // The architecture cannot change while the process runs.
     static const struct Machine {

@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include <charconv>
+
 namespace qz::os {
 
 std::optional<std::string_view> nextLine(std::string_view &text) {
@@ -16,14 +18,9 @@ void skipBlanks(std::string_view &text) {
 
 std::optional<std::uint64_t> takeDecimal(std::string_view &text) {
     std::uint64_t value = 0;
-    std::size_t used = 0;
-    for (; used < text.size() && text[used] >= '0' && text[used] <= '9'; ++used) {
-        const auto digit = static_cast<std::uint64_t>(text[used] - '0');
-        if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-        value = value * 10 + digit;
-    }
-    if (used == 0) return std::nullopt;
-    text.remove_prefix(used);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{}) return std::nullopt;
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
     return value;
 }
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "qztalvex.h"
 
@@ -60,10 +61,57 @@ Figures linuxFigures() {
     return f;
 }
 
+// The aggregate "cpu" line of /proc/stat, in clock ticks.
+struct StatTicks {
+    unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0,
+                       steal = 0;
+};
+
+StatTicks readStat() {
+    StatTicks t;
+    if (FILE *stat = std::fopen("/proc/stat", "r")) {
+        if (std::fscanf(stat, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &t.user, &t.nice,
+                        &t.system, &t.idle, &t.iowait, &t.irq, &t.softirq, &t.steal) < 4)
+            t = StatTicks{};
+        std::fclose(stat);
+    }
+    return t;
+}
+
+struct Times {
+    long idle, kernel, user;
+};
+
+// Whole seconds of ticks, as both builds round them.
+long seconds(unsigned long long ticks) {
+    return static_cast<long>(ticks / static_cast<unsigned long long>(sysconf(_SC_CLK_TCK)));
+}
+
+// How each build counts the kernel's ticks. Both take kernel time as
+// everything but user and nice (steal and I/O wait included) and user time
+// as user + nice. Idle differs: ours is idle + I/O wait, since a processor
+// waiting for I/O is idle as the platform counts it; wine's, as it shows,
+// is the idle column alone.
+Times linuxDefinition(const StatTicks &t) {
+    return {seconds(t.idle + t.iowait),
+            seconds(t.system + t.irq + t.softirq + t.steal + t.idle + t.iowait),
+            seconds(t.user + t.nice)};
+}
+
+Times wineDefinition(const StatTicks &t) {
+    Times times = linuxDefinition(t);
+    times.idle = seconds(t.idle);
+    return times;
+}
+
 class SameMachine : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
+        // Each build's reading lies between the /proc/stat readings taken
+        // just before and just after it.
+        stat_[0] = readStat();
         before_ = linuxFigures();
+        stat_[1] = readStat();
         const std::string command = std::string("bash '") + QZ_WINE_SH + "' run '" + QZ_WINE_STATE +
                                     "' '" + QZ_WIN_FIGURES + "'";
         std::string output;
@@ -72,7 +120,9 @@ class SameMachine : public ::testing::Test {
             while (std::fgets(chunk.data(), chunk.size(), wine)) output += chunk.data();
             status_ = pclose(wine);
         }
+        stat_[2] = readStat();
         after_ = linuxFigures();
+        stat_[3] = readStat();
         output_ = output;
         windows_ = parseFigures(output);
     }
@@ -83,6 +133,7 @@ class SameMachine : public ::testing::Test {
     }
 
     static inline Figures before_, after_, windows_;
+    static inline StatTicks stat_[4];
     static inline std::string output_;
     static inline int status_ = -1;
 };
@@ -109,31 +160,23 @@ TEST_F(SameMachine, MemoryIsClose) {
     EXPECT_NEAR(windows_["total"].value, after_["total"].value, 64) << "KB";
 }
 
-// Seconds the processors spent waiting for I/O: /proc/stat's fifth column.
-long iowaitSeconds() {
-    FILE *stat = std::fopen("/proc/stat", "r");
-    unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0;
-    if (stat) {
-        if (std::fscanf(stat, "cpu %llu %llu %llu %llu %llu", &user, &nice, &system, &idle,
-                        &iowait) != 5)
-            iowait = 0;
-        std::fclose(stat);
-    }
-    return static_cast<long>(iowait / static_cast<unsigned long long>(sysconf(_SC_CLK_TCK)));
-}
-
-TEST_F(SameMachine, SystemTimesAreClose) {
-    // Read between two Linux readings; a couple of seconds' slack for how
-    // each side rounds the kernel's ticks. A processor waiting for I/O is
-    // idle, as Windows counts it, and our idle time says so; wine leaves
-    // the I/O wait out of idle (while keeping it in kernel time), so its
-    // idle may fall short of ours by that much.
-    const long iowait = iowaitSeconds();
-    for (const char *name : {"idle", "kernel", "user"}) {
-        const long slack = std::string(name) == "idle" ? iowait + 2 : 2;
-        EXPECT_GE(windows_[name].value, before_[name].value - slack) << name;
-        EXPECT_LE(windows_[name].value, after_[name].value + 2) << name;
-    }
+// Each build's times are the kernel's ticks counted its own way, read
+// between the /proc/stat readings around it: no tolerance that uptime, steal
+// or I/O wait could outgrow.
+TEST_F(SameMachine, SystemTimesFollowEachBuildsDefinition) {
+    const auto expectBetween = [](const Figures &figures, const Times &low, const Times &high,
+                                  const char *build) {
+        const std::pair<const char *, long Times::*> records[] = {
+            {"idle", &Times::idle}, {"kernel", &Times::kernel}, {"user", &Times::user}};
+        for (const auto &[name, record] : records) {
+            const long value = figures.at(name).value;
+            EXPECT_GE(value, low.*record) << build << " " << name;
+            EXPECT_LE(value, high.*record) << build << " " << name;
+        }
+    };
+    expectBetween(before_, linuxDefinition(stat_[0]), linuxDefinition(stat_[1]), "linux");
+    expectBetween(windows_, wineDefinition(stat_[1]), wineDefinition(stat_[2]), "wine");
+    expectBetween(after_, linuxDefinition(stat_[2]), linuxDefinition(stat_[3]), "linux");
 }
 
 }  // namespace
