@@ -249,7 +249,7 @@ MEMORYSTATUSEX limitedMemoryStatus(const MEMORYSTATUSEX &machine, const CgroupMe
     // What is left of the limit, with the file cache the kernel would drop
     // first counted as free; never more than the machine itself has free.
     status.ullAvailPhys =
-        std::min({saturatingAdd(saturatingSubtract(limit, cgroup.usage), cgroup.inactiveFile),
+        std::min({saturatingSubtract(saturatingAdd(limit, cgroup.inactiveFile), cgroup.usage),
                   limit, machine.ullAvailPhys});
     status.dwMemoryLoad = memoryLoad(status.ullTotalPhys, status.ullAvailPhys);
 
