@@ -11,10 +11,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kernel_text.h"
 #include "memory_cgroup.h"
+#include "memory_status.h"
 
 using namespace qz::os;
 
@@ -150,7 +152,8 @@ TEST(CgroupMounts, TheMountThatShowsTheCgroup) {
 
 TEST(CgroupMounts, LinesInPiecesAndUnderAFixtureRoot) {
     const std::string mountinfo = fixture("cgroup/mountinfo.hybrid-6.18");
-    CgroupMountSearch finder(parseProcCgroup(fixture("cgroup/cgroup.hybrid-6.18")), "/tmp/t");
+    const std::string cgroup = fixture("cgroup/cgroup.hybrid-6.18");
+    CgroupMountSearch finder(parseProcCgroup(cgroup), "/tmp/t");
     const auto cut = mountinfo.find("cgroup/memory");
     const auto lineEnd = mountinfo.rfind('\n', cut) + 1;
     finder.addLines(mountinfo.substr(0, lineEnd));
@@ -531,6 +534,26 @@ TEST(CgroupTree, AProcessInA256MiBCgroupIsTold262144KB) {
     EXPECT_EQ(status.dwMemoryLoad, 1u);
     EXPECT_EQ(status.ullTotalPageFile, 256 * MiB);
     EXPECT_EQ(status.ullAvailPageFile, 256 * MiB - 22573056);
+}
+
+// Threads asking while the kept place is found again (twice a second) all
+// get what one thread alone gets.
+TEST(OwnCgroup, ThreadsShareThePlaceWhileItIsFoundAgain) {
+    MEMORYSTATUSEX machineNow{};
+    ASSERT_TRUE(machineMemoryStatus(&machineNow));
+    const std::uint64_t memTotal = machineNow.ullTotalPhys;
+    const auto alone = ownCgroupMemory(memTotal, false);
+    const auto limitOf = [](const std::optional<CgroupMemory> &m) { return m ? m->limit : 0; };
+    std::vector<std::thread> threads;
+    std::vector<int> differing(4, 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+    for (int &count : differing)
+        threads.emplace_back([&, counted = &count] {
+            while (std::chrono::steady_clock::now() < until)
+                if (limitOf(ownCgroupMemory(memTotal, false)) != limitOf(alone)) ++*counted;
+        });
+    for (auto &thread : threads) thread.join();
+    for (const int count : differing) EXPECT_EQ(count, 0);
 }
 
 }  // namespace

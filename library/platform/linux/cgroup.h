@@ -57,7 +57,8 @@ struct CgroupPlace {
 class CgroupMountSearch {
   public:
     // prefix goes in front of every mount point (a test's fixture tree; empty
-    // for the real file system).
+    // for the real file system). The text of paths and prefix must outlive
+    // the search.
     CgroupMountSearch(const CgroupPaths &paths, std::string_view prefix);
     void addLines(std::string_view lines);
     // The place found, or nothing when no mount shows the cgroup.

@@ -33,7 +33,8 @@ static_assert(std::is_trivially_copyable_v<Snapshot>);
 // does not wait but leaves its fresh copy unpublished. (In a fork child the
 // writer's lock may be held by a thread that no longer exists: nothing ever
 // waits on it.) Every byte is an atomic word, so a copy that races a writer
-// is discarded, never undefined.
+// is discarded, never undefined. A word stored by a writer at work is read
+// with acquire, so the count read after it shows that writer's start.
 class SnapshotStore {
   public:
     bool read(Snapshot &out) const {
@@ -42,7 +43,6 @@ class SnapshotStore {
         auto *bytes = reinterpret_cast<unsigned char *>(&out);
         copyOut(bytes, 0, kFixedBytes);
         copyOut(bytes, kFixedBytes, usedBytes(out));
-        std::atomic_thread_fence(std::memory_order_acquire);
         return sequence_.load(std::memory_order_relaxed) == before;
     }
 
@@ -51,12 +51,11 @@ class SnapshotStore {
         if (!lock.owns_lock()) return;
         const auto sequence = sequence_.load(std::memory_order_relaxed);
         sequence_.store(sequence + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
         const auto *bytes = reinterpret_cast<const unsigned char *>(&in);
         for (std::size_t word = 0; word * 8 < usedBytes(in); ++word) {
             std::uint64_t value = 0;
             std::memcpy(&value, bytes + word * 8, std::min<std::size_t>(8, sizeof in - word * 8));
-            words_[word].store(value, std::memory_order_relaxed);
+            words_[word].store(value, std::memory_order_release);
         }
         sequence_.store(sequence + 2, std::memory_order_release);
     }
@@ -73,7 +72,7 @@ class SnapshotStore {
 
     void copyOut(unsigned char *bytes, std::size_t from, std::size_t to) const {
         for (std::size_t word = from / 8; word * 8 < to; ++word) {
-            const std::uint64_t value = words_[word].load(std::memory_order_relaxed);
+            const std::uint64_t value = words_[word].load(std::memory_order_acquire);
             std::memcpy(bytes + word * 8, &value,
                         std::min<std::size_t>(8, sizeof(Snapshot) - word * 8));
         }
