@@ -414,6 +414,9 @@ Tree::Files with(Tree::Files files, const Tree::Files &changes,
     return files;
 }
 
+// An overlay mount whose options run to many kilobytes, as containers' do.
+const std::string kLongMount =
+    "1094 1023 0:63 / / rw - overlay overlay rw,lowerdir=" + std::string(10000, 'l') + "\n";
 const std::string kScope = "sys/fs/cgroup/user.slice/user-1000.slice/session-3.scope/";
 const std::string kV1Own = "sys/fs/cgroup/memory/session/4add04445c03/";
 
@@ -437,6 +440,9 @@ TEST(CgroupTree, FiguresOfEachLayout) {
               {{"proc/self/cgroup", "0::/user.slice/user-1000.slice/session-3.scope/inner\n"},
                {kScope + "inner/cgroup.procs", "1\n"}}),
          16 * GiB, true, CgroupMemory{1 * GiB, 300 * MiB, 20373504, 512 * MiB, 301 * MiB}},
+        {"v2 beside mount lines longer than the reader's buffer",
+         with(kV2Host, {{"proc/self/mountinfo", kLongMount + kV2Mount + kLongMount}}), 16 * GiB,
+         true, CgroupMemory{1 * GiB, 300 * MiB, 20373504, 512 * MiB, 301 * MiB}},
         {"hybrid: the v1 hierarchy's limit, not the empty v2 one", kV1Hybrid, 24 * GiB, false,
          CgroupMemory{256 * MiB, 22573056, 21057536, 0, 22573056}},
         {"v1 with swap: memory and swap limited together",

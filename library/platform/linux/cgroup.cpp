@@ -45,23 +45,45 @@ bool isCleanPath(std::string_view path) {
     }
 }
 
-// Appends a mountinfo field to out, undoing the kernel's octal escapes
-// (space, tab, newline and backslash are written as \040, \011, \012, \134).
-bool appendUnescaped(std::string_view field, char *out, std::size_t &length, std::size_t capacity) {
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        char c = field[i];
-        if (c == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
-            field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' &&
-            field[i + 3] <= '7') {
-            c = static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
-                                  (field[i + 3] - '0'));
-            i += 3;
-        }
-        if (c == '\0') return false;  // no path holds one
-        if (length >= capacity) return false;
-        out[length++] = c;
+// Takes one character off the front of a non-empty mountinfo field,
+// undoing the kernel's octal escapes (space, tab, newline and backslash are
+// written as \040, \011, \012, \134).
+char takeUnescaped(std::string_view &field) {
+    if (field.size() >= 4 && field[0] == '\\' && field[1] >= '0' && field[1] <= '3' &&
+        field[2] >= '0' && field[2] <= '7' && field[3] >= '0' && field[3] <= '7') {
+        const auto c =
+            static_cast<char>((field[1] - '0') * 64 + (field[2] - '0') * 8 + (field[3] - '0'));
+        field.remove_prefix(4);
+        return c;
     }
-    return true;
+    const char c = field.front();
+    field.remove_prefix(1);
+    return c;
+}
+
+// Whether a field unescaped holds a zero byte, which no path does.
+bool holdsZero(std::string_view field) {
+    while (!field.empty())
+        if (takeUnescaped(field) == '\0') return true;
+    return false;
+}
+
+// Where the part of path below a mount's root starts, when the root (as
+// mountinfo writes it) leads to path; and the root's own length.
+struct RootMatch {
+    std::size_t below;
+    std::size_t rootLength;
+};
+std::optional<RootMatch> matchRoot(std::string_view root, std::string_view path) {
+    std::size_t matched = 0;
+    while (!root.empty()) {
+        const char c = takeUnescaped(root);
+        if (matched == path.size() || path[matched] != c) return std::nullopt;
+        ++matched;
+    }
+    if (matched == 1 && path.front() == '/') return RootMatch{path == "/" ? 1u : 0u, 1};  // "/"
+    if (matched == path.size() || path[matched] == '/') return RootMatch{matched, matched};
+    return std::nullopt;
 }
 
 // The next space-separated field of a mountinfo line.
@@ -73,14 +95,13 @@ std::string_view takeField(std::string_view &line) {
 }
 
 // Fills in the directories above the cgroup's own, up to top (the mount
-// point's length). Fails on a path deeper than we follow.
-bool fillLevels(CgroupPlace &place, std::size_t top) {
+// point's length); the caller has made sure there are not too many.
+void fillLevels(CgroupPlace &place, std::size_t top) {
     std::size_t end = place.length;
     place.levels = 0;
-    while (true) {
-        if (place.levels == kMaxCgroupLevels) return false;
+    while (place.levels < kMaxCgroupLevels) {
         place.levelEnds[place.levels++] = end;
-        if (end <= top) return true;
+        if (end <= top) return;
         while (end > top && place.directory[end - 1] != '/') --end;
         if (end > top) --end;  // the slash
     }
@@ -155,43 +176,30 @@ void CgroupMountSearch::consider(std::string_view line) {
                                       : type != "cgroup" || !listHas(superOptions, "memory"))
         return;
 
-    char rootText[kMaxCgroupDirectory];
-    std::size_t rootLength = 0;
-    if (!appendUnescaped(root, rootText, rootLength, sizeof rootText)) return;
-    const std::string_view rootPath(rootText, rootLength);
-    if (found_ && rootLength >= bestRootLength_) return;  // shows no more than the one we have
+    const auto match = matchRoot(root, path_);
+    if (!match || holdsZero(mountPoint)) return;
+    if (found_ && match->rootLength >= bestRootLength_) return;  // shows no more than ours
+    const auto below = path_.substr(match->below);
 
-    // The part of the cgroup's path below the mount's root.
-    std::string_view below;
-    if (rootPath == "/") {
-        below = path_ == "/" ? std::string_view() : path_;
-    } else if (path_ == rootPath) {
-        below = {};
-    } else if (path_.starts_with(rootPath) && path_[rootLength] == '/') {
-        below = path_.substr(rootLength);
-    } else {
+    // Checked before a byte is written, so a refused mount leaves the one we
+    // have: the unescaped mount point is never longer than the escaped one,
+    // and each step below it is one level.
+    if (prefix_.size() + mountPoint.size() + below.size() + 1 > kMaxCgroupDirectory ||
+        static_cast<std::size_t>(std::count(below.begin(), below.end(), '/')) >= kMaxCgroupLevels)
         return;
-    }
-
-    CgroupPlace place;
+    CgroupPlace &place = best_;
     place.version = version_;
-    std::size_t length = 0;
-    const std::size_t capacity = sizeof place.directory;
-    if (prefix_.size() > capacity) return;
     std::memcpy(place.directory, prefix_.data(), prefix_.size());
-    length = prefix_.size();
-    if (!appendUnescaped(mountPoint, place.directory, length, capacity)) return;
+    std::size_t length = prefix_.size();
+    for (auto rest = mountPoint; !rest.empty();) place.directory[length++] = takeUnescaped(rest);
     if (length > prefix_.size() && place.directory[length - 1] == '/') --length;  // "/" itself
     const std::size_t top = length;
-    if (below.size() > capacity - length) return;
     std::memcpy(place.directory + length, below.data(), below.size());
     length += below.size();
     if (length == 0) place.directory[length++] = '/';
     place.length = length;
-    if (!fillLevels(place, top)) return;
-
-    best_ = place;
-    bestRootLength_ = rootLength;
+    fillLevels(place, top);
+    bestRootLength_ = match->rootLength;
     found_ = true;
 }
 

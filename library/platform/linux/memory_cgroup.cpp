@@ -61,7 +61,7 @@ bool searchMounts(std::string_view root, CgroupMountSearch &search) {
     char path[PATH_MAX];
     if (!pathIn(root, KernelSource::SelfMountinfo, path, sizeof path)) return false;
     CallFile file(path);
-    char buffer[8192];
+    char buffer[4096];
     std::size_t held = 0;
     bool skipping = false;
     // A mount table larger than this is not one the kernel wrote.
@@ -95,7 +95,7 @@ bool searchMounts(std::string_view root, CgroupMountSearch &search) {
 }  // namespace
 
 bool locateMemoryCgroup(std::string_view root, CgroupPlace &place) {
-    char cgroupText[8192];
+    char cgroupText[4096];
     const ssize_t size =
         readSourceIn(root, KernelSource::SelfCgroup, cgroupText, sizeof cgroupText);
     if (size <= 0 || static_cast<std::size_t>(size) == sizeof cgroupText) return false;
@@ -137,7 +137,7 @@ std::optional<CgroupMemory> readCgroupMemory(const CgroupPlace &place, std::uint
     if (!usage) return std::nullopt;
     memory.usage = *usage;
 
-    char statText[8192];
+    char statText[4096];
     const ssize_t statSize = readSourceIn(own, KernelSource::CgroupStat, statText, sizeof statText);
     if (statSize < 0) return std::nullopt;
     const auto stat =
