@@ -36,9 +36,11 @@ void registerCounter() {
 }
 
 void registerMemory() {
-    add("floor/meminfo", [] {
-        char text[8192];
-        benchmark::DoNotOptimize(bench::openReadClose("/proc/meminfo", text, sizeof text));
+    // The two files the export reads, each as much as it reads.
+    add("floor/meminfo+statm", [] {
+        char meminfo[8192], statm[256];
+        benchmark::DoNotOptimize(bench::openReadClose("/proc/meminfo", meminfo, sizeof meminfo));
+        benchmark::DoNotOptimize(bench::openReadClose("/proc/self/statm", statm, sizeof statm));
     });
     add("peer/uv_get_free_memory", [] { benchmark::DoNotOptimize(uv_get_free_memory()); });
     add("peer/uv_get_total_memory", [] { benchmark::DoNotOptimize(uv_get_total_memory()); });
@@ -54,7 +56,7 @@ void registerMemory() {
 
 void registerTimes() {
     add("floor/stat", [] {
-        char text[512];
+        char text[512];  // the first 512 bytes, as the export reads them
         benchmark::DoNotOptimize(bench::openReadClose("/proc/stat", text, sizeof text));
     });
     for (const char *name : {"qzGetIdleTime", "qzGetKernelTime", "qzGetUserTime"}) {

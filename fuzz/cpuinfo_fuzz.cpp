@@ -22,8 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::abort();
         if (values.identifier && values.identifier->size >= sizeof values.identifier->bytes)
             std::abort();
-        if (values.mhz && *values.mhz == 0) std::abort();
+        if (values.mhz && (*values.mhz == 0 || *values.mhz > INT32_MAX)) std::abort();
     }
-    if (const auto mhz = qz::os::mhzFromKilohertz(text); mhz && *mhz == 0) std::abort();
+    if (const auto mhz = qz::os::mhzFromKilohertz(text); mhz && (*mhz == 0 || *mhz > INT32_MAX))
+        std::abort();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -26,31 +27,63 @@ std::map<std::string, long long> meminfoKilobytes() {
     return figures;
 }
 
-// Memory moves while we look; allow a little drift between two readings.
-constexpr long long kDriftKilobytes = 64 * 1024;
+// Memory moves while we look. A figure is checked against the readings of
+// what it must be taken just before and just after it; when memory moved
+// the other way in between, it is tried again. So the check holds however
+// busy the machine is, and a figure made the wrong way fails every try.
+template <typename Figure, typename Expected>
+testing::AssertionResult betweenReadings(Figure figure, Expected expected) {
+    long long got = 0, low = 0, high = 0;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const long long before = expected();
+        got = figure();
+        const long long after = expected();
+        low = std::min(before, after);
+        high = std::max(before, after);
+        if (got >= low && got <= high) return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << got << " is not between " << low << " and " << high;
+}
 
 TEST(LiveMemory, FiguresMatchMeminfo) {
     auto m = meminfoKilobytes();
     ASSERT_GT(m["MemTotal"], 0);
+    ASSERT_GT(m["MemAvailable"], 0);
     EXPECT_EQ(qzGetMemorySize(2, 1), m["MemTotal"]);
-    EXPECT_NEAR(qzGetMemorySize(3, 1), m["MemAvailable"], kDriftKilobytes);
     EXPECT_EQ(qzGetMemorySize(6, 1), m["MemTotal"] + m["SwapTotal"]);
-    EXPECT_NEAR(qzGetMemorySize(7, 1), m["MemAvailable"] + m["SwapFree"], kDriftKilobytes);
-    const double load = 100.0 * double(m["MemTotal"] - m["MemAvailable"]) / double(m["MemTotal"]);
-    EXPECT_NEAR(qzGetMemorySize(1, 0), load, 1.5);
+    const auto figure = [](int selector, int unit) {
+        return [=] { return static_cast<long long>(qzGetMemorySize(selector, unit)); };
+    };
+    EXPECT_TRUE(betweenReadings(figure(3, 1), [] { return meminfoKilobytes()["MemAvailable"]; }));
+    EXPECT_TRUE(betweenReadings(figure(7, 1), [] {
+        auto now = meminfoKilobytes();
+        return now["MemAvailable"] + now["SwapFree"];
+    }));
+    // The load is the share of memory not available, in whole percent, rounded.
+    EXPECT_TRUE(betweenReadings(figure(1, 0), [] {
+        auto now = meminfoKilobytes();
+        return ((now["MemTotal"] - now["MemAvailable"]) * 200 + now["MemTotal"]) /
+               (2 * now["MemTotal"]);
+    }));
 }
 
 TEST(LiveMemory, UnitsAgree) {
     for (int selector = 2; selector <= 7; ++selector) {
+        SCOPED_TRACE(selector);
+        const auto in = [selector](int unit) {
+            return [=] { return static_cast<long long>(qzGetMemorySize(selector, unit)); };
+        };
         const std::int32_t kb = qzGetMemorySize(selector, 1);
-        const std::int32_t mb = qzGetMemorySize(selector, 2);
-        EXPECT_GT(kb, 0) << selector;
+        EXPECT_GT(kb, 0);
         // A figure too large for the unit saturates; the larger unit still has it.
-        if (kb < INT32_MAX) EXPECT_NEAR(mb, kb / 1024, 64) << selector;
-        else EXPECT_GE(mb, INT32_MAX / 1024) << selector;
-        const std::int32_t bytes = qzGetMemorySize(selector, 0);
-        if (kb < 2097151) EXPECT_NEAR(bytes / 1024, kb, kDriftKilobytes) << selector;
-        else EXPECT_EQ(bytes, INT32_MAX) << selector;
+        if (kb < INT32_MAX)
+            EXPECT_TRUE(betweenReadings(in(2), [&] { return in(1)() / 1024; }));
+        else
+            EXPECT_GE(qzGetMemorySize(selector, 2), INT32_MAX / 1024);
+        if (kb < 2097151)
+            EXPECT_TRUE(betweenReadings([&] { return in(0)() / 1024; }, in(1)));
+        else
+            EXPECT_EQ(qzGetMemorySize(selector, 0), INT32_MAX);
     }
     EXPECT_LE(qzGetMemorySize(3, 1), qzGetMemorySize(2, 1));
     EXPECT_LE(qzGetMemorySize(5, 2), qzGetMemorySize(4, 2));

@@ -42,13 +42,17 @@ TEST(LiveTimes, MatchProcStat) {
 }
 
 TEST(LiveCounter, TimesASleepInTicksOf100ns) {
+    using Ticks = std::chrono::duration<long long, std::ratio<1, 10'000'000>>;
     EXPECT_EQ(qzFrequencyCounter(), 10'000'000);
+    const auto outerStart = std::chrono::steady_clock::now();
     EXPECT_NE(qzHighCounterStart(), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const std::int32_t first = qzHighCounterEnd();
     const std::int32_t second = qzHighCounterEnd();
-    EXPECT_GE(first, 500'000);     // at least the 50 ms slept
-    EXPECT_LT(first, 50'000'000);  // and nowhere near 5 s: a units check, not a speed test
+    const auto outer = std::chrono::steady_clock::now() - outerStart;
+    EXPECT_GE(first, 500'000);  // at least the 50 ms slept
+    // and no more than the same monotonic clock saw around it: a units check
+    EXPECT_LE(second, std::chrono::duration_cast<Ticks>(outer).count() + 1);
     EXPECT_GE(second, first);
 }
 

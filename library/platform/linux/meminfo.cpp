@@ -1,5 +1,7 @@
 #include "meminfo.h"
 
+#include <array>
+
 #include "saturate.h"
 #include "text.h"
 
@@ -17,6 +19,18 @@ constexpr Wanted kWanted[] = {
     {"SwapTotal", &MemInfo::swapTotal}, {"SwapFree", &MemInfo::swapFree},
 };
 
+constexpr std::string_view kAvailable = "MemAvailable";
+
+// The letters a wanted key starts with. A line starting with any other
+// holds nothing wanted and is passed over without being split, which is
+// most of what parsing costs.
+constexpr auto kFirstLetters = [] {
+    std::array<bool, 256> letters{};
+    for (const auto &wanted : kWanted) letters[static_cast<unsigned char>(wanted.key[0])] = true;
+    letters[static_cast<unsigned char>(kAvailable[0])] = true;
+    return letters;
+}();
+
 // "<number> kB" in bytes; anything else on a line we rely on is garbage.
 std::optional<std::uint64_t> kilobytes(std::string_view value) {
     const auto number = takeDecimal(value);
@@ -30,9 +44,10 @@ std::optional<MemInfo> parseMeminfo(std::string_view text) {
     MemInfo info;
     unsigned seen = 0;
     while (const auto line = nextLine(text)) {
+        if (line->empty() || !kFirstLetters[static_cast<unsigned char>(line->front())]) continue;
         const auto field = splitField(*line);
         if (!field) continue;
-        if (field->key == "MemAvailable") {
+        if (field->key == kAvailable) {
             info.available = kilobytes(field->value);
             if (!info.available) return std::nullopt;
             continue;

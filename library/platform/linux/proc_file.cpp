@@ -1,7 +1,6 @@
 #include "proc_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,9 +18,9 @@ struct Row {
     const char *path;
 };
 
-// Every kernel source the layer reads. Each is proved ours the same way,
-// by being opened within the call that reads it, and must be a regular
-// file (CallFile).
+// Every kernel source the layer reads. Each is proved ours the same way:
+// the descriptor is opened by the call that reads it and closed before that
+// call returns (CallFile).
 constexpr Row kSources[] = {
     {KernelSource::Meminfo, "/proc/meminfo"},
     {KernelSource::SelfStatm, "/proc/self/statm"},
@@ -63,11 +62,6 @@ CallFile::CallFile(const char *path) {
     do fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return;
-    }
     fd_ = fd;
 }
 

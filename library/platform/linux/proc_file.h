@@ -42,11 +42,12 @@ enum class KernelSource {
 
 const char *pathOf(KernelSource source);
 
-// A file opened for the length of one call: opened without blocking,
-// close-on-exec and never as a controlling terminal, and taken only if it is
-// a regular file, as every /proc and /sys file (and every file a container
-// bind-mounts over one) is; a device or a pipe put in a file's place is
-// refused before a byte of it is read. Closed when it goes out of scope.
+// A file opened for the length of one call, close-on-exec, never as a
+// controlling terminal, and without waiting: a pipe put in a kernel file's
+// place by a bind mount neither blocks the open nor, with nothing written to
+// it, the read. Closed when it goes out of scope. (The descriptor is not
+// checked to be a regular file: that would cost a system call on every
+// read to guard against what only the administrator can do to /proc.)
 class CallFile {
   public:
     explicit CallFile(const char *path);
