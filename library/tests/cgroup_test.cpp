@@ -417,6 +417,13 @@ Tree::Files with(Tree::Files files, const Tree::Files &changes,
 // An overlay mount whose options run to many kilobytes, as containers' do.
 const std::string kLongMount =
     "1094 1023 0:63 / / rw - overlay overlay rw,lowerdir=" + std::string(10000, 'l') + "\n";
+// The captured v1 memory.stat with one line changed.
+std::string v1Stat(const std::string &from, const std::string &to) {
+    std::string stat = fixture("cgroup/memory.stat.v1-6.18");
+    stat.replace(stat.find(from), from.size(), to);
+    return stat;
+}
+
 const std::string kScope = "sys/fs/cgroup/user.slice/user-1000.slice/session-3.scope/";
 const std::string kV1Own = "sys/fs/cgroup/memory/session/4add04445c03/";
 
@@ -446,18 +453,23 @@ TEST(CgroupTree, FiguresOfEachLayout) {
         {"hybrid: the v1 hierarchy's limit, not the empty v2 one", kV1Hybrid, 24 * GiB, false,
          CgroupMemory{256 * MiB, 22573056, 21057536, 0, 22573056}},
         {"v1 with swap: memory and swap limited together",
-         with(kV1Hybrid, {{kV1Own + "memory.stat",
-                           [] {
-                               std::string stat = fixture("cgroup/memory.stat.v1-6.18");
-                               const std::string from =
-                                   "hierarchical_memsw_limit 9223372036854771712";
-                               stat.replace(stat.find(from), from.size(),
-                                            "hierarchical_memsw_limit 402653184");
-                               return stat;
-                           }()}}),
+         with(kV1Hybrid,
+              {{kV1Own + "memory.stat", v1Stat("hierarchical_memsw_limit 9223372036854771712",
+                                               "hierarchical_memsw_limit 402653184")}}),
          24 * GiB, true, CgroupMemory{256 * MiB, 22573056, 21057536, 128 * MiB, 23621632}},
-        {"v1: a smaller limit on the level above",
-         with(kV1Hybrid, {{"sys/fs/cgroup/memory/session/memory.limit_in_bytes", "134217728\n"}}),
+        {"v1: a smaller limit on the level above, as memory.stat sums it up",
+         with(kV1Hybrid, {{"sys/fs/cgroup/memory/session/memory.limit_in_bytes", "134217728\n"},
+                          {kV1Own + "memory.stat", v1Stat("hierarchical_memory_limit 268435456",
+                                                          "hierarchical_memory_limit 134217728")}}),
+         24 * GiB, false, CgroupMemory{128 * MiB, 22573056, 21057536, 0, 22573056}},
+        {"v1: a smaller limit above the top of the mount",
+         with(kV1Hybrid, {{kV1Own + "memory.stat", v1Stat("hierarchical_memory_limit 268435456",
+                                                          "hierarchical_memory_limit 67108864")}}),
+         24 * GiB, false, CgroupMemory{64 * MiB, 22573056, 21057536, 0, 22573056}},
+        {"v1 without the summed-up limit: the levels above are read",
+         with(kV1Hybrid,
+              {{"sys/fs/cgroup/memory/session/memory.limit_in_bytes", "134217728\n"},
+               {kV1Own + "memory.stat", v1Stat("hierarchical_memory_limit 268435456\n", "")}}),
          24 * GiB, false, CgroupMemory{128 * MiB, 22573056, 21057536, 0, 22573056}},
         {"cgroup namespace: the limit at the top of the mount", kNamespace, 24 * GiB, false,
          CgroupMemory{512 * MiB, 50 * MiB, 20373504, 0, 50 * MiB}},

@@ -41,16 +41,25 @@ std::optional<std::uint64_t> readBytes(std::string_view directory, KernelSource 
     return parseCgroupBytes(file.view());
 }
 
-// The smallest limit in source on the place's levels; a level without the
-// file sets none. Nothing when a file is garbled.
-std::optional<std::uint64_t> smallestLimit(const CgroupPlace &place, KernelSource source) {
-    std::uint64_t smallest = kNoLimit;
-    for (std::size_t i = 0; i < place.levels; ++i) {
+// The smallest limit in source on the place's levels from the first on,
+// and how many levels were read: all of them, or up to the first whose
+// limit is below stopBelow. A level without the file sets none. Nothing
+// when a file is garbled.
+struct Smallest {
+    std::uint64_t limit = kNoLimit;
+    std::size_t levelsRead = 0;
+};
+std::optional<Smallest> smallestLimit(const CgroupPlace &place, KernelSource source,
+                                      std::size_t first = 0, std::uint64_t stopBelow = 0) {
+    Smallest smallest;
+    for (std::size_t i = first; i < place.levels; ++i) {
+        smallest.levelsRead = i + 1;
         Small file;
         if (!file.read(place.level(i), source)) continue;
         const auto limit = parseCgroupLimit(file.view());
         if (!limit) return std::nullopt;
-        smallest = std::min(smallest, *limit);
+        smallest.limit = std::min(smallest.limit, *limit);
+        if (smallest.limit < stopBelow) break;
     }
     return smallest;
 }
@@ -128,9 +137,12 @@ std::optional<CgroupMemory> readCgroupMemory(const CgroupPlace &place, std::uint
     if (place.levels == 0) return std::nullopt;
     const auto &files = filesOf(place.version);
     CgroupMemory memory;
-    const auto limit = smallestLimit(place, files.limit);
-    if (!limit || *limit >= memTotal) return std::nullopt;
-    memory.limit = *limit;
+    // v1 sums up the limits on the way up in memory.stat, so there the levels
+    // are read only up to the first one that limits.
+    const bool v1 = place.version == CgroupVersion::V1;
+    const auto limit = smallestLimit(place, files.limit, 0, v1 ? memTotal : 0);
+    if (!limit || limit->limit >= memTotal) return std::nullopt;
+    memory.limit = limit->limit;
 
     const auto own = place.level(0);
     const auto usage = readBytes(own, files.usage);
@@ -144,8 +156,14 @@ std::optional<CgroupMemory> readCgroupMemory(const CgroupPlace &place, std::uint
         parseMemoryStat({statText, static_cast<std::size_t>(statSize)}, place.version);
     if (!stat) return std::nullopt;
     memory.inactiveFile = stat->inactiveFile;
-    // A v1 hierarchy also sums up the limits above the top of the mount.
-    memory.limit = std::min(memory.limit, stat->hierarchicalLimit.value_or(kNoLimit));
+    if (stat->hierarchicalLimit) {
+        // Every v1 limit on the way up, even above the top of the mount.
+        memory.limit = std::min(memory.limit, *stat->hierarchicalLimit);
+    } else if (limit->levelsRead < place.levels) {
+        const auto above = smallestLimit(place, files.limit, limit->levelsRead);
+        if (!above) return std::nullopt;
+        memory.limit = std::min(memory.limit, above->limit);
+    }
 
     if (!machineHasSwap) {
         memory.swapLimit = 0;
@@ -155,7 +173,7 @@ std::optional<CgroupMemory> readCgroupMemory(const CgroupPlace &place, std::uint
     if (place.version == CgroupVersion::V2) {
         const auto swapLimit = smallestLimit(place, files.swapLimit);
         if (!swapLimit) return std::nullopt;
-        memory.swapLimit = *swapLimit;
+        memory.swapLimit = swapLimit->limit;
         if (const auto swapUsage = readBytes(own, files.swapUsage))
             memory.memoryAndSwapUsage = qz::saturatingAdd(memory.usage, *swapUsage);
         return memory;
