@@ -131,6 +131,7 @@ TEST(CgroupMounts, TheMountThatShowsTheCgroup) {
          "36 32 0:33 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu\n" + std::string(kV2Mount),
          {}},
         {"a path that climbs out of the namespace", "0::/../../other\n", kV2Mount, {}},
+        {"a zero byte in the path", std::string("0::/app\0/x\n", 11), kV2Mount, {}},
         {"a cgroup2 line only in the options",
          "0::/app\n",
          "61 1 0:26 / /cg rw - tmpfs cgroup2 rw\n",

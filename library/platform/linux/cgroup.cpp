@@ -29,11 +29,13 @@ bool listHas(std::string_view list, std::string_view item) {
     return false;
 }
 
-// An absolute path with no empty, "." or ".." step: a cgroup path that
-// stays inside the mount it is found under. (A process outside its cgroup
-// namespace sees a path that climbs with "..".)
+// An absolute path with no empty, "." or ".." step and no zero byte: a
+// cgroup path that stays inside the mount it is found under and names the
+// same file to open(). (A process outside its cgroup namespace sees a path
+// that climbs with "..".)
 bool isCleanPath(std::string_view path) {
     if (path.empty() || path.front() != '/') return false;
+    if (path.find('\0') != std::string_view::npos) return false;  // no path holds one
     if (path == "/") return true;
     path.remove_prefix(1);
     while (true) {
