@@ -1,6 +1,8 @@
 // GlobalMemoryStatusEx from /proc/meminfo, /proc/self/statm, the
 // process's address-space limit and its memory cgroup's limit.
 
+#include "memory_status.h"
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 
 #include "meminfo.h"
 #include "memory_cgroup.h"
-#include "memory_status.h"
 #include "platform.h"
 #include "proc_file.h"
 
