@@ -157,8 +157,11 @@ std::optional<CgroupMemory> readCgroupMemory(const CgroupPlace &place, std::uint
     if (!stat) return std::nullopt;
     memory.inactiveFile = stat->inactiveFile;
     if (stat->hierarchicalLimit) {
-        // Every v1 limit on the way up, even above the top of the mount.
-        memory.limit = std::min(memory.limit, *stat->hierarchicalLimit);
+        // v1's own sum of the limits that hold on the way up, even above the
+        // top of the mount (and none from above a level that does not pass
+        // its own on, on kernels that still allow that).
+        memory.limit = *stat->hierarchicalLimit;
+        if (memory.limit >= memTotal) return std::nullopt;
     } else if (limit->levelsRead < place.levels) {
         const auto above = smallestLimit(place, files.limit, limit->levelsRead);
         if (!above) return std::nullopt;
