@@ -48,6 +48,7 @@ struct OwnCgroup {
     std::string directory;
     bool v1 = false;
     std::string missing;
+    std::string top;  // the hierarchy's mount point
 };
 
 OwnCgroup ownMemoryCgroup() {
@@ -62,17 +63,18 @@ OwnCgroup ownMemoryCgroup() {
         if (("," + controllers + ",").find(",memory,") != std::string::npos) v1Path = path;
     }
     if (!v1Path.empty() && exists("/sys/fs/cgroup/memory" + v1Path + "/memory.limit_in_bytes"))
-        return {"/sys/fs/cgroup/memory" + v1Path, true, {}};
+        return {"/sys/fs/cgroup/memory" + v1Path, true, {}, "/sys/fs/cgroup/memory"};
     for (const std::string mount : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"}) {
         const std::string directory = mount + (v2Path == "/" ? "" : v2Path);
         if (!v2Path.empty() && exists(mount + "/cgroup.controllers") &&
             exists(directory + "/cgroup.procs"))
-            return {directory, false, {}};
+            return {directory, false, {}, mount};
     }
     return {{},
             false,
             "no v1 memory hierarchy at /sys/fs/cgroup/memory and no cgroup v2 directory of "
-            "this process under /sys/fs/cgroup"};
+            "this process under /sys/fs/cgroup",
+            {}};
 }
 
 // A cgroup made for the test below this process's own, removed at the end.
@@ -179,14 +181,27 @@ class LiveCgroup : public ::testing::Test {
     void SetUp() override {
         own_ = ownMemoryCgroup();
         if (!own_.missing.empty()) GTEST_SKIP() << own_.missing;
-        limited_.emplace(own_.directory, "qz-live-" + std::to_string(getpid()));
+        const std::string name = "qz-live-" + std::to_string(getpid());
+        limited_.emplace(own_.directory, name);
         if (!limited_->problem().empty()) GTEST_SKIP() << limited_->problem();
-        const std::string limitFile =
-            limited_->path() + (own_.v1 ? "/memory.limit_in_bytes" : "/memory.max");
-        if (!exists(limitFile))
+        const char *limitName = own_.v1 ? "/memory.limit_in_bytes" : "/memory.max";
+        if (!exists(limited_->path() + limitName) && own_.directory != own_.top) {
+            // cgroup v2 hands the memory controller down only below a cgroup
+            // without processes of its own, and this one has the test: a
+            // cgroup beside it may have it.
+            limited_.reset();
+            const std::string parent = own_.directory.substr(0, own_.directory.rfind('/'));
+            limited_.emplace(parent, name);
+            if (!limited_->problem().empty()) GTEST_SKIP() << limited_->problem();
+            if (qzGetMemorySize(2, 1) < kLimitKilobytes)
+                GTEST_SKIP() << "this process is in a limit below 256 MiB that a cgroup beside "
+                                "its own would not be in";
+        }
+        if (!exists(limited_->path() + limitName))
             GTEST_SKIP() << "the memory controller is not handed down below " << own_.directory
-                         << " (cgroup v2 without delegation)";
-        if (const auto problem = writeText(limitFile, std::to_string(kLimitBytes));
+                         << " or its parent (cgroup v2 without delegation)";
+        if (const auto problem =
+                writeText(limited_->path() + limitName, std::to_string(kLimitBytes));
             !problem.empty())
             GTEST_SKIP() << "cannot set a memory limit: " << problem;
         // Where the test runs inside a smaller limit already, that one holds.
