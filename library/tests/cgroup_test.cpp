@@ -364,8 +364,9 @@ std::optional<CgroupMemory> figuresOf(const Tree::Files &files, std::uint64_t me
     return readCgroupMemory(place, memTotal, machineHasSwap);
 }
 
-// A systemd machine on cgroup v2: the smallest limit (1 GiB) is two levels
-// above the process's own, and the slice between limits swap to 512 MiB.
+// A systemd machine on cgroup v2: the smallest limit (1 GiB) and the swap
+// limit (512 MiB) are on the user's slice, a level above the process's
+// session, and the slice counts 600 MiB in use, the session's 300 MiB among them.
 const Tree::Files kV2Host = {
     {"proc/self/cgroup", "0::/user.slice/user-1000.slice/session-3.scope\n"},
     {"proc/self/mountinfo", "22 1 0:21 / /proc rw - proc proc rw\n" + std::string(kV2Mount)},
@@ -373,12 +374,15 @@ const Tree::Files kV2Host = {
     {"sys/fs/cgroup/user.slice/memory.max", "max\n"},
     {"sys/fs/cgroup/user.slice/user-1000.slice/memory.max", "1073741824\n"},
     {"sys/fs/cgroup/user.slice/user-1000.slice/memory.swap.max", "536870912\n"},
+    {"sys/fs/cgroup/user.slice/user-1000.slice/memory.current", "629145600\n"},
+    {"sys/fs/cgroup/user.slice/user-1000.slice/memory.swap.current", "2097152\n"},
+    {"sys/fs/cgroup/user.slice/user-1000.slice/memory.stat", fixture("cgroup/memory.stat.v2")},
     {"sys/fs/cgroup/user.slice/user-1000.slice/session-3.scope/memory.max", "2147483648\n"},
     {"sys/fs/cgroup/user.slice/user-1000.slice/session-3.scope/memory.swap.max", "max\n"},
     {"sys/fs/cgroup/user.slice/user-1000.slice/session-3.scope/memory.current", "314572800\n"},
     {"sys/fs/cgroup/user.slice/user-1000.slice/session-3.scope/memory.swap.current", "1048576\n"},
     {"sys/fs/cgroup/user.slice/user-1000.slice/session-3.scope/memory.stat",
-     fixture("cgroup/memory.stat.v2")},
+     "inactive_file 1048576\n"},
 };
 
 // This machine's layout: memory in a v1 hierarchy, the process two levels
@@ -425,7 +429,8 @@ std::string v1Stat(const std::string &from, const std::string &to) {
     return stat;
 }
 
-const std::string kScope = "sys/fs/cgroup/user.slice/user-1000.slice/session-3.scope/";
+const std::string kSlice = "sys/fs/cgroup/user.slice/user-1000.slice/";
+const std::string kScope = kSlice + "session-3.scope/";
 const std::string kV1Own = "sys/fs/cgroup/memory/session/4add04445c03/";
 
 TEST(CgroupTree, FiguresOfEachLayout) {
@@ -437,20 +442,22 @@ TEST(CgroupTree, FiguresOfEachLayout) {
         std::optional<CgroupMemory> expected;
     } cases[] = {
         {"v2: the smallest limit is above the process's own", kV2Host, 16 * GiB, true,
-         CgroupMemory{1 * GiB, 300 * MiB, 20373504, 512 * MiB, 301 * MiB}},
+         CgroupMemory{1 * GiB, 600 * MiB, 20373504, 512 * MiB, 602 * MiB}},
         {"v2 on a machine without swap: no swap file read",
-         with(kV2Host, {}, {kScope + "memory.swap.current", kScope + "memory.swap.max"}), 16 * GiB,
-         false, CgroupMemory{1 * GiB, 300 * MiB, 20373504, 0, 300 * MiB}},
-        {"v2: the cgroup's swap use not shown", with(kV2Host, {}, {kScope + "memory.swap.current"}),
-         16 * GiB, true, CgroupMemory{1 * GiB, 300 * MiB, 20373504, 512 * MiB, {}}},
+         with(kV2Host, {},
+              {kSlice + "memory.swap.current", kSlice + "memory.swap.max",
+               kScope + "memory.swap.current", kScope + "memory.swap.max"}),
+         16 * GiB, false, CgroupMemory{1 * GiB, 600 * MiB, 20373504, 0, 600 * MiB}},
+        {"v2: the cgroup's swap use not shown", with(kV2Host, {}, {kSlice + "memory.swap.current"}),
+         16 * GiB, true, CgroupMemory{1 * GiB, 600 * MiB, 20373504, 512 * MiB, {}}},
         {"v2: a child cgroup without the memory controller counts at its parent",
          with(kV2Host,
               {{"proc/self/cgroup", "0::/user.slice/user-1000.slice/session-3.scope/inner\n"},
                {kScope + "inner/cgroup.procs", "1\n"}}),
-         16 * GiB, true, CgroupMemory{1 * GiB, 300 * MiB, 20373504, 512 * MiB, 301 * MiB}},
+         16 * GiB, true, CgroupMemory{1 * GiB, 600 * MiB, 20373504, 512 * MiB, 602 * MiB}},
         {"v2 beside mount lines longer than the reader's buffer",
          with(kV2Host, {{"proc/self/mountinfo", kLongMount + kV2Mount + kLongMount}}), 16 * GiB,
-         true, CgroupMemory{1 * GiB, 300 * MiB, 20373504, 512 * MiB, 301 * MiB}},
+         true, CgroupMemory{1 * GiB, 600 * MiB, 20373504, 512 * MiB, 602 * MiB}},
         {"hybrid: the v1 hierarchy's limit, not the empty v2 one", kV1Hybrid, 24 * GiB, false,
          CgroupMemory{256 * MiB, 22573056, 21057536, 0, 22573056}},
         {"v1 with swap: memory and swap limited together",
@@ -458,29 +465,27 @@ TEST(CgroupTree, FiguresOfEachLayout) {
               {{kV1Own + "memory.stat", v1Stat("hierarchical_memsw_limit 9223372036854771712",
                                                "hierarchical_memsw_limit 402653184")}}),
          24 * GiB, true, CgroupMemory{256 * MiB, 22573056, 21057536, 128 * MiB, 23621632}},
-        {"v1: a smaller limit on the level above, as memory.stat sums it up",
+        {"v1: a smaller limit on the level above, and what is left of it there",
          with(kV1Hybrid, {{"sys/fs/cgroup/memory/session/memory.limit_in_bytes", "134217728\n"},
+                          {"sys/fs/cgroup/memory/session/memory.usage_in_bytes", "52428800\n"},
+                          {"sys/fs/cgroup/memory/session/memory.stat",
+                           v1Stat("hierarchical_memory_limit 268435456",
+                                  "hierarchical_memory_limit 134217728")},
                           {kV1Own + "memory.stat", v1Stat("hierarchical_memory_limit 268435456",
                                                           "hierarchical_memory_limit 134217728")}}),
-         24 * GiB, false, CgroupMemory{128 * MiB, 22573056, 21057536, 0, 22573056}},
+         24 * GiB, false, CgroupMemory{128 * MiB, 50 * MiB, 21057536, 0, 50 * MiB}},
         {"v1: a smaller limit above the top of the mount",
          with(kV1Hybrid, {{kV1Own + "memory.stat", v1Stat("hierarchical_memory_limit 268435456",
                                                           "hierarchical_memory_limit 67108864")}}),
          24 * GiB, false, CgroupMemory{64 * MiB, 22573056, 21057536, 0, 22573056}},
-        {"v1: a limit above that memory.stat does not count here",
-         with(kV1Hybrid,
-              {{"sys/fs/cgroup/memory/session/memory.limit_in_bytes", "134217728\n"},
-               {kV1Own + "memory.limit_in_bytes", "9223372036854771712\n"},
-               {kV1Own + "memory.stat", v1Stat("hierarchical_memory_limit 268435456",
-                                               "hierarchical_memory_limit 9223372036854771712")}}),
-         24 * GiB,
-         false,
-         {}},
         {"v1 without the summed-up limit: the levels above are read",
          with(kV1Hybrid,
               {{"sys/fs/cgroup/memory/session/memory.limit_in_bytes", "134217728\n"},
+               {"sys/fs/cgroup/memory/session/memory.usage_in_bytes", "52428800\n"},
+               {"sys/fs/cgroup/memory/session/memory.stat",
+                v1Stat("hierarchical_memory_limit 268435456\n", "")},
                {kV1Own + "memory.stat", v1Stat("hierarchical_memory_limit 268435456\n", "")}}),
-         24 * GiB, false, CgroupMemory{128 * MiB, 22573056, 21057536, 0, 22573056}},
+         24 * GiB, false, CgroupMemory{128 * MiB, 50 * MiB, 21057536, 0, 50 * MiB}},
         {"cgroup namespace: the limit at the top of the mount", kNamespace, 24 * GiB, false,
          CgroupMemory{512 * MiB, 50 * MiB, 20373504, 0, 50 * MiB}},
         {"no limit anywhere",
@@ -506,7 +511,11 @@ TEST(CgroupTree, FiguresOfEachLayout) {
          16 * GiB,
          true,
          {}},
-        {"usage missing", with(kV2Host, {}, {kScope + "memory.current"}), 16 * GiB, true, {}},
+        {"usage missing where the limit is",
+         with(kV2Host, {}, {kSlice + "memory.current"}),
+         16 * GiB,
+         true,
+         {}},
         {"usage garbled",
          with(kV1Hybrid, {{kV1Own + "memory.usage_in_bytes", "\n"}}),
          24 * GiB,

@@ -41,16 +41,18 @@ std::optional<std::uint64_t> readBytes(std::string_view directory, KernelSource 
     return parseCgroupBytes(file.view());
 }
 
-// The smallest limit in source on the place's levels from the first on,
-// and how many levels were read: all of them, or up to the first whose
-// limit is below stopBelow. A level without the file sets none. Nothing
-// when a file is garbled.
+// The smallest limit in source on the place's levels from first on, the
+// level that sets it (the higher one of two that set the same: it counts
+// more usage against it), and how many levels were read: all of them, or up
+// to the first whose limit is at or below stopAt. A level without the file
+// sets none. Nothing when a file is garbled.
 struct Smallest {
     std::uint64_t limit = kNoLimit;
+    std::size_t level = 0;
     std::size_t levelsRead = 0;
 };
 std::optional<Smallest> smallestLimit(const CgroupPlace &place, KernelSource source,
-                                      std::size_t first = 0, std::uint64_t stopBelow = 0) {
+                                      std::size_t first = 0, std::uint64_t stopAt = 0) {
     Smallest smallest;
     for (std::size_t i = first; i < place.levels; ++i) {
         smallest.levelsRead = i + 1;
@@ -58,10 +60,27 @@ std::optional<Smallest> smallestLimit(const CgroupPlace &place, KernelSource sou
         if (!file.read(place.level(i), source)) continue;
         const auto limit = parseCgroupLimit(file.view());
         if (!limit) return std::nullopt;
-        smallest.limit = std::min(smallest.limit, *limit);
-        if (smallest.limit < stopBelow) break;
+        if (*limit <= smallest.limit) smallest = {*limit, i, i + 1};
+        if (smallest.limit <= stopAt) break;
     }
     return smallest;
+}
+
+// The usage and memory.stat of one level.
+struct LevelFigures {
+    std::uint64_t usage;
+    MemoryStat stat;
+};
+std::optional<LevelFigures> figuresAt(const CgroupPlace &place, std::size_t level) {
+    const auto directory = place.level(level);
+    const auto usage = readBytes(directory, filesOf(place.version).usage);
+    if (!usage) return std::nullopt;
+    char text[4096];
+    const ssize_t size = readSourceIn(directory, KernelSource::CgroupStat, text, sizeof text);
+    if (size < 0) return std::nullopt;
+    const auto stat = parseMemoryStat({text, static_cast<std::size_t>(size)}, place.version);
+    if (!stat) return std::nullopt;
+    return LevelFigures{*usage, *stat};
 }
 
 // Feeds the lines of root's /proc/self/mountinfo to search, a buffer at a
@@ -136,37 +155,39 @@ std::optional<CgroupMemory> readCgroupMemory(const CgroupPlace &place, std::uint
                                              bool machineHasSwap) {
     if (place.levels == 0) return std::nullopt;
     const auto &files = filesOf(place.version);
-    CgroupMemory memory;
-    // v1 sums up the limits on the way up in memory.stat, so there the levels
-    // are read only up to the first one that limits.
+    // The limit that holds is the smallest on the way up, and what is left
+    // of it is what the cgroup that sets it has left. v1 sums up the limits
+    // from a level up in that level's memory.stat, so there the levels are
+    // read only up to the first that limits, and further only when the sum
+    // shows a smaller limit above it.
     const bool v1 = place.version == CgroupVersion::V1;
-    const auto limit = smallestLimit(place, files.limit, 0, v1 ? memTotal : 0);
-    if (!limit || limit->limit >= memTotal) return std::nullopt;
-    memory.limit = limit->limit;
-
-    const auto own = place.level(0);
-    const auto usage = readBytes(own, files.usage);
-    if (!usage) return std::nullopt;
-    memory.usage = *usage;
-
-    char statText[4096];
-    const ssize_t statSize = readSourceIn(own, KernelSource::CgroupStat, statText, sizeof statText);
-    if (statSize < 0) return std::nullopt;
-    const auto stat =
-        parseMemoryStat({statText, static_cast<std::size_t>(statSize)}, place.version);
-    if (!stat) return std::nullopt;
-    memory.inactiveFile = stat->inactiveFile;
-    if (stat->hierarchicalLimit) {
-        // v1's own sum of the limits that hold on the way up, even above the
-        // top of the mount (and none from above a level that does not pass
-        // its own on, on kernels that still allow that).
-        memory.limit = *stat->hierarchicalLimit;
-        if (memory.limit >= memTotal) return std::nullopt;
-    } else if (limit->levelsRead < place.levels) {
-        const auto above = smallestLimit(place, files.limit, limit->levelsRead);
-        if (!above) return std::nullopt;
-        memory.limit = std::min(memory.limit, above->limit);
+    auto smallest = smallestLimit(place, files.limit, 0, v1 ? memTotal - 1 : 0);
+    if (!smallest || smallest->limit >= memTotal) return std::nullopt;
+    auto figures = figuresAt(place, smallest->level);
+    if (!figures) return std::nullopt;
+    std::uint64_t limit = smallest->limit;
+    if (v1) {
+        const auto summed = figures->stat.hierarchicalLimit;
+        if ((!summed || *summed < limit) && smallest->levelsRead < place.levels) {
+            const auto above =
+                smallestLimit(place, files.limit, smallest->levelsRead, summed.value_or(0));
+            if (!above) return std::nullopt;
+            if (above->limit <= limit) {
+                smallest = above;
+                limit = above->limit;
+                figures = figuresAt(place, above->level);
+                if (!figures) return std::nullopt;
+            }
+        }
+        // The sum also holds the limits above the top of the mount.
+        if (summed) limit = std::min(limit, *summed);
     }
+    const auto &stat = figures->stat;
+    const auto at = place.level(smallest->level);
+    CgroupMemory memory;
+    memory.limit = limit;
+    memory.usage = figures->usage;
+    memory.inactiveFile = stat.inactiveFile;
 
     if (!machineHasSwap) {
         memory.swapLimit = 0;
@@ -177,15 +198,15 @@ std::optional<CgroupMemory> readCgroupMemory(const CgroupPlace &place, std::uint
         const auto swapLimit = smallestLimit(place, files.swapLimit);
         if (!swapLimit) return std::nullopt;
         memory.swapLimit = swapLimit->limit;
-        if (const auto swapUsage = readBytes(own, files.swapUsage))
+        if (const auto swapUsage = readBytes(at, files.swapUsage))
             memory.memoryAndSwapUsage = qz::saturatingAdd(memory.usage, *swapUsage);
         return memory;
     }
     // v1 limits memory and swap together.
-    std::uint64_t together = stat->hierarchicalSwapLimit.value_or(kNoLimit);
-    if (!stat->hierarchicalSwapLimit) {
+    std::uint64_t together = stat.hierarchicalSwapLimit.value_or(kNoLimit);
+    if (!stat.hierarchicalSwapLimit) {
         Small file;
-        if (file.read(own, files.swapLimit)) {
+        if (file.read(at, files.swapLimit)) {
             const auto swapTogether = parseCgroupLimit(file.view());
             if (!swapTogether) return std::nullopt;
             together = *swapTogether;
@@ -193,7 +214,7 @@ std::optional<CgroupMemory> readCgroupMemory(const CgroupPlace &place, std::uint
     }
     memory.swapLimit =
         together == kNoLimit ? kNoLimit : qz::saturatingSubtract(together, memory.limit);
-    memory.memoryAndSwapUsage = readBytes(own, files.swapUsage);
+    memory.memoryAndSwapUsage = readBytes(at, files.swapUsage);
     return memory;
 }
 

@@ -19,8 +19,10 @@ namespace qz::os {
 bool locateMemoryCgroup(std::string_view root, CgroupPlace &place);
 
 // What the cgroup's files say now, when a limit below memTotal holds on
-// the way up; nothing when none does, or when a file it needs is missing
-// or garbled. The swap files are read only when the machine has swap.
+// the way up: the smallest, and the usage of the cgroup that sets it (which
+// counts the usage of every cgroup below it); nothing when none does, or
+// when a file it needs is missing or garbled. The swap files are read only
+// when the machine has swap.
 std::optional<CgroupMemory> readCgroupMemory(const CgroupPlace &place, std::uint64_t memTotal,
                                              bool machineHasSwap);
 
