@@ -100,10 +100,10 @@ std::optional<MemoryStat> parseMemoryStat(std::string_view text, CgroupVersion v
 
 // What the cgroup's files say, in bytes.
 struct CgroupMemory {
-    std::uint64_t limit = kNoLimit;                   // the smallest on the way up
-    std::uint64_t usage = 0;                          // memory in use, file cache included
-    std::uint64_t inactiveFile = 0;                   // file cache the kernel can take back first
-    std::uint64_t swapLimit = kNoLimit;               // swap the cgroup may use
+    std::uint64_t limit = kNoLimit;      // the smallest on the way up
+    std::uint64_t usage = 0;             // in use where the limit is set, cache included
+    std::uint64_t inactiveFile = 0;      // file cache the kernel can take back first
+    std::uint64_t swapLimit = kNoLimit;  // swap the cgroup may use
     std::optional<std::uint64_t> memoryAndSwapUsage;  // absent: swap use not counted
 };
 
