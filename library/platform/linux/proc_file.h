@@ -6,9 +6,11 @@
 // earlier on the same thread; a number the program closes and reuses, a
 // fork (by whatever means: fork, _Fork, the raw system call) or an unload
 // can never make it touch a file of someone else's, and /proc/self always
-// names the process that is asking. Reading a kernel file costs the same
-// open + read + close whether or not a descriptor is kept, since /proc
-// makes the text afresh on every read, so keeping none costs nothing.
+// names the process that is asking. A kept descriptor would save the open
+// and the close, but nothing proves a kept number still ours: the program
+// may close it and reuse it at any moment, even for its own descriptor on
+// the same file (same device, same inode), and after fork /proc/self in it
+// names the parent. So none is kept.
 #pragma once
 
 #include <sys/types.h>
