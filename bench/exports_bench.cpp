@@ -13,6 +13,7 @@
 
 #include "floors.h"
 #include "library_binding.h"
+#include "memory_status.h"
 #include "table.h"
 
 namespace {
@@ -42,6 +43,12 @@ void registerMemory() {
     });
     add("peer/uv_get_free_memory", [] { benchmark::DoNotOptimize(uv_get_free_memory()); });
     add("peer/uv_get_total_memory", [] { benchmark::DoNotOptimize(uv_get_total_memory()); });
+    // The layer's figures of the machine alone: what the export costs where
+    // no cgroup limit holds (qzGetMemorySize(in a limit) runs last).
+    add("memory/machine only", [] {
+        MEMORYSTATUSEX status{};
+        benchmark::DoNotOptimize(qz::os::machineMemoryStatus(&status));
+    });
     if (auto [name, memory] = QZ_BENCH_BIND(qzGetMemorySize); memory)
         add(name, [memory] { benchmark::DoNotOptimize(memory(3, 1)); });
 }
@@ -110,6 +117,7 @@ int main(int argc, char **argv) {
     registerProcessor();
     registerControl();
     bench::registerScaling();
+    bench::registerMemoryInLimit();  // last: the process moves into a cgroup of its own
 
     bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -27,6 +27,8 @@ const Row kRows[] = {
     {"qzHighCounterEnd", "floor/clock_gettime", 1.3, "peer/uv_hrtime", false},
     {"qzFrequencyCounter", "floor/clock_gettime", 1.3, nullptr, false},
     {"qzGetMemorySize", "floor/meminfo+statm", 1.1, "peer/uv_get_free_memory", true},
+    {"qzGetMemorySize", "memory/machine only", 1.2, nullptr, false},
+    {"qzGetMemorySize(in a limit)", "memory/machine only", 1.6, nullptr, false},
     {"qzGetIdleTime", "floor/stat", 1.1, nullptr, false},
     {"qzGetKernelTime", "floor/stat", 1.1, nullptr, false},
     {"qzGetUserTime", "floor/stat", 1.1, nullptr, false},

@@ -23,4 +23,8 @@ void printTable(const std::map<std::string, double> &medians);
 // Rows measuring how the processor description scales with the processor count.
 void registerScaling();
 
+// The memory export from inside a cgroup limit that the run makes for
+// itself; registered last, since the process stays there until it ends.
+void registerMemoryInLimit();
+
 }  // namespace bench

@@ -74,6 +74,12 @@ std::optional<std::uint64_t> parseStatmPages(std::string_view text) {
     return pages;
 }
 
+DWORD memoryLoad(std::uint64_t total, std::uint64_t available) {
+    if (total == 0) return 100;
+    const auto hundredfold = static_cast<unsigned __int128>(qz::saturatingSubtract(total, available)) * 100 + total / 2;
+    return static_cast<DWORD>(hundredfold / total);
+}
+
 MEMORYSTATUSEX memoryStatus(const MemInfo &info, std::uint64_t addressSpace,
                             std::uint64_t virtualPages, std::uint64_t pageSize) {
     // MemAvailable is the kernel's own estimate of what can be had without
@@ -86,9 +92,7 @@ MEMORYSTATUSEX memoryStatus(const MemInfo &info, std::uint64_t addressSpace,
 
     MEMORYSTATUSEX status{};
     status.dwLength = sizeof status;
-    const std::uint64_t used = info.total - available;
-    const auto hundredfold = static_cast<unsigned __int128>(used) * 100 + info.total / 2;
-    status.dwMemoryLoad = static_cast<DWORD>(hundredfold / info.total);  // rounded percent
+    status.dwMemoryLoad = memoryLoad(info.total, available);
     status.ullTotalPhys = info.total;
     status.ullAvailPhys = available;
     status.ullTotalPageFile = qz::saturatingAdd(info.total, info.swapTotal);

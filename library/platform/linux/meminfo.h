@@ -27,6 +27,10 @@ std::optional<MemInfo> parseMeminfo(std::string_view text);
 // The process's virtual size in pages: the first field of /proc/self/statm.
 std::optional<std::uint64_t> parseStatmPages(std::string_view text);
 
+// Percent of total in use when available is free, rounded to the nearest;
+// 100 when there is nothing at all.
+DWORD memoryLoad(std::uint64_t total, std::uint64_t available);
+
 // The status record as the platform fills it: memory load and physical
 // figures from meminfo, the page file as the commit space (physical plus
 // swap), the virtual figures from the process's address-space limit and

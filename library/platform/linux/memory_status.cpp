@@ -1,5 +1,7 @@
-// GlobalMemoryStatusEx from /proc/meminfo, /proc/self/statm and the
-// process's address-space limit.
+// GlobalMemoryStatusEx from /proc/meminfo, /proc/self/statm, the
+// process's address-space limit and its memory cgroup's limit.
+
+#include "memory_status.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -7,6 +9,7 @@
 #include <string_view>
 
 #include "meminfo.h"
+#include "memory_cgroup.h"
 #include "platform.h"
 #include "proc_file.h"
 
@@ -40,7 +43,7 @@ std::uint64_t addressSpace() {
 
 }  // namespace
 
-BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX *status) {
+BOOL qz::os::machineMemoryStatus(MEMORYSTATUSEX *status) {
     if (status == nullptr) return FALSE;
     *status = MEMORYSTATUSEX{};
 
@@ -60,5 +63,14 @@ BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX *status) {
 
     static const auto pageSize = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
     *status = qz::os::memoryStatus(*info, addressSpace(), *pages, pageSize);
+    return TRUE;
+}
+
+BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX *status) {
+    if (!qz::os::machineMemoryStatus(status)) return FALSE;
+    // Inside a container the memory the process may use is its cgroup's limit.
+    const bool machineHasSwap = status->ullTotalPageFile > status->ullTotalPhys;
+    if (const auto cgroup = qz::os::ownCgroupMemory(status->ullTotalPhys, machineHasSwap))
+        *status = qz::os::limitedMemoryStatus(*status, *cgroup);
     return TRUE;
 }

@@ -4,9 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
 
 namespace qz::os {
 namespace {
+
+// A path built at run time: a directory of PATH_MAX and a file name.
+constexpr std::size_t kMaxPath = PATH_MAX + 64;
 
 struct Row {
     KernelSource source;
@@ -24,6 +29,23 @@ constexpr Row kSources[] = {
     // cpu0's highest clock. Not scaling_cur_freq: that one is a momentary
     // figure, and on some machines reading it takes milliseconds.
     {KernelSource::CpuMaxFreq, "/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq"},
+    // Which memory cgroup the process is in, and where each hierarchy is mounted.
+    {KernelSource::SelfCgroup, "/proc/self/cgroup"},
+    {KernelSource::SelfMountinfo, "/proc/self/mountinfo"},
+    // A memory cgroup's limits and usage, cgroup v2 then v1, by name within
+    // the cgroup's directory; kernfs makes them afresh on every read as
+    // /proc does. The last marks the top of a v1 hierarchy, which takes no
+    // limit.
+    {KernelSource::CgroupMax, "memory.max"},
+    {KernelSource::CgroupSwapMax, "memory.swap.max"},
+    {KernelSource::CgroupCurrent, "memory.current"},
+    {KernelSource::CgroupSwapCurrent, "memory.swap.current"},
+    {KernelSource::CgroupStat, "memory.stat"},
+    {KernelSource::CgroupV1Limit, "memory.limit_in_bytes"},
+    {KernelSource::CgroupV1SwapLimit, "memory.memsw.limit_in_bytes"},
+    {KernelSource::CgroupV1Usage, "memory.usage_in_bytes"},
+    {KernelSource::CgroupV1SwapUsage, "memory.memsw.usage_in_bytes"},
+    {KernelSource::CgroupV1HierarchyRoot, "cgroup.sane_behavior"},
 };
 
 }  // namespace
@@ -74,6 +96,26 @@ ssize_t readFile(const char *path, char *buffer, std::size_t capacity) {
 
 ssize_t readSource(KernelSource source, char *buffer, std::size_t capacity) {
     return readFile(pathOf(source), buffer, capacity);
+}
+
+bool pathIn(std::string_view directory, KernelSource source, char *path, std::size_t capacity) {
+    const char *name = pathOf(source);
+    if (name == nullptr) return false;
+    const std::string_view tail(name);
+    const bool slash = !tail.starts_with('/');
+    if (directory.size() + slash + tail.size() >= capacity) return false;
+    std::memcpy(path, directory.data(), directory.size());
+    if (slash) path[directory.size()] = '/';
+    std::memcpy(path + directory.size() + slash, tail.data(), tail.size());
+    path[directory.size() + slash + tail.size()] = '\0';
+    return true;
+}
+
+ssize_t readSourceIn(std::string_view directory, KernelSource source, char *buffer,
+                     std::size_t capacity) {
+    char path[kMaxPath];
+    if (!pathIn(directory, source, path, sizeof path)) return -1;
+    return readFile(path, buffer, capacity);
 }
 
 }  // namespace qz::os

@@ -16,11 +16,31 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string_view>
 
 namespace qz::os {
 
 // The kernel's own files, one row each in the table of proc_file.cpp.
-enum class KernelSource { Meminfo, SelfStatm, Stat, Cpuinfo, CpuMaxFreq };
+enum class KernelSource {
+    Meminfo,
+    SelfStatm,
+    Stat,
+    Cpuinfo,
+    CpuMaxFreq,
+    SelfCgroup,
+    SelfMountinfo,
+    // A memory cgroup's control files, named within the cgroup's directory.
+    CgroupMax,
+    CgroupSwapMax,
+    CgroupCurrent,
+    CgroupSwapCurrent,
+    CgroupStat,
+    CgroupV1Limit,
+    CgroupV1SwapLimit,
+    CgroupV1Usage,
+    CgroupV1SwapUsage,
+    CgroupV1HierarchyRoot,
+};
 
 const char *pathOf(KernelSource source);
 
@@ -52,5 +72,12 @@ class CallFile {
 // One whole read of a file: open, read from offset 0, close.
 ssize_t readFile(const char *path, char *buffer, std::size_t capacity);
 ssize_t readSource(KernelSource source, char *buffer, std::size_t capacity);
+
+// The path of source within directory: a cgroup's control file by its name,
+// or one of the absolute rows under another root (a test's fixture tree).
+// Fails when it does not fit in capacity bytes with its terminating zero.
+bool pathIn(std::string_view directory, KernelSource source, char *path, std::size_t capacity);
+ssize_t readSourceIn(std::string_view directory, KernelSource source, char *buffer,
+                     std::size_t capacity);
 
 }  // namespace qz::os

@@ -1,0 +1,265 @@
+// The real library in a real memory cgroup: a child process moved into a
+// 256 MiB cgroup made for the test is told 262144 KB, so is one in a cgroup
+// below it without a limit of its own, and a process moved in or out is
+// noticed within a second. Skipped, with the reason, where the machine does
+// not let the test make a cgroup with a memory limit (no root, or v2 without
+// the memory controller handed down to it).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "qztalvex.h"
+
+namespace {
+
+constexpr std::int32_t kLimitBytes = 256 << 20;
+constexpr std::int32_t kLimitKilobytes = 262144;
+
+bool exists(const std::string &path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::string writeText(const std::string &path, const std::string &text) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return path + ": " + std::strerror(errno);
+    const ssize_t written = write(fd, text.data(), text.size());
+    const int error = errno;
+    close(fd);
+    if (written != static_cast<ssize_t>(text.size())) return path + ": " + std::strerror(error);
+    return {};
+}
+
+// The directory of this process's memory cgroup at the usual mount points,
+// and which version it is; nothing with the reason when there is none.
+struct OwnCgroup {
+    std::string directory;
+    bool v1 = false;
+    std::string missing;
+    std::string top;  // the hierarchy's mount point
+};
+
+OwnCgroup ownMemoryCgroup() {
+    std::ifstream in("/proc/self/cgroup");
+    std::string line, v1Path, v2Path;
+    while (std::getline(in, line)) {
+        const auto first = line.find(':'), second = line.find(':', first + 1);
+        if (second == std::string::npos) continue;
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        const std::string path = line.substr(second + 1);
+        if (line.compare(0, first, "0") == 0 && controllers.empty()) v2Path = path;
+        if (("," + controllers + ",").find(",memory,") != std::string::npos) v1Path = path;
+    }
+    if (!v1Path.empty() && exists("/sys/fs/cgroup/memory" + v1Path + "/memory.limit_in_bytes"))
+        return {"/sys/fs/cgroup/memory" + v1Path, true, {}, "/sys/fs/cgroup/memory"};
+    for (const std::string mount : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"}) {
+        const std::string directory = mount + (v2Path == "/" ? "" : v2Path);
+        if (!v2Path.empty() && exists(mount + "/cgroup.controllers") &&
+            exists(directory + "/cgroup.procs"))
+            return {directory, false, {}, mount};
+    }
+    return {{},
+            false,
+            "no v1 memory hierarchy at /sys/fs/cgroup/memory and no cgroup v2 directory of "
+            "this process under /sys/fs/cgroup",
+            {}};
+}
+
+// A cgroup made for the test below this process's own, removed at the end.
+class TestCgroup {
+  public:
+    TestCgroup(const std::string &parent, const std::string &name) : path_(parent + "/" + name) {
+        if (mkdir(path_.c_str(), 0755) != 0)
+            problem_ = "cannot make " + path_ + ": " + std::strerror(errno);
+    }
+    ~TestCgroup() {
+        if (!problem_.empty() && !exists(path_)) return;
+        // A cgroup whose last process just left may still be busy for a moment.
+        for (int attempt = 0; attempt < 100 && rmdir(path_.c_str()) != 0 && errno == EBUSY;
+             ++attempt)
+            usleep(10000);
+    }
+    const std::string &path() const { return path_; }
+    const std::string &problem() const { return problem_; }
+    std::string move(pid_t pid) const {
+        return writeText(path_ + "/cgroup.procs", std::to_string(pid));
+    }
+
+  private:
+    std::string path_;
+    std::string problem_;
+};
+
+// What the library tells a process: total and available physical memory in
+// bytes and in kilobytes, and the load, read until two readings of the
+// available memory around the load agree.
+struct Reading {
+    std::int32_t totalBytes, availableBytes, totalKilobytes, load;
+};
+
+Reading readFigures() {
+    Reading reading{};
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::int32_t before = qzGetMemorySize(3, 0);
+        reading = {qzGetMemorySize(2, 0), before, qzGetMemorySize(2, 1), qzGetMemorySize(1, 0)};
+        if (qzGetMemorySize(3, 0) == before) break;
+    }
+    return reading;
+}
+
+// A child process that reads the figures each time it is asked: 'r' reads
+// at once, 'w' after a second has passed.
+class Child {
+  public:
+    Child() {
+        int ask[2], answer[2];
+        if (pipe(ask) != 0 || pipe(answer) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ask[1]);
+            close(answer[0]);
+            char command;
+            while (read(ask[0], &command, 1) == 1) {
+                if (command == 'w') {
+                    const timespec second{1, 0};
+                    nanosleep(&second, nullptr);
+                }
+                const Reading reading = readFigures();
+                if (write(answer[1], &reading, sizeof reading) != sizeof reading) break;
+            }
+            _exit(0);
+        }
+        close(ask[0]);
+        close(answer[1]);
+        ask_ = ask[1];
+        answer_ = answer[0];
+    }
+    ~Child() {
+        close(ask_);
+        close(answer_);
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+
+    std::optional<Reading> ask(char command) {
+        Reading reading{};
+        if (write(ask_, &command, 1) != 1 ||
+            read(answer_, &reading, sizeof reading) != sizeof reading)
+            return std::nullopt;
+        return reading;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int ask_ = -1, answer_ = -1;
+};
+
+// The load the library must give with these figures: used over total,
+// rounded to the nearest percent.
+std::int32_t loadOf(const Reading &reading) {
+    const std::int64_t total = reading.totalBytes, used = total - reading.availableBytes;
+    return static_cast<std::int32_t>((used * 100 + total / 2) / total);
+}
+
+class LiveCgroup : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        own_ = ownMemoryCgroup();
+        if (!own_.missing.empty()) GTEST_SKIP() << own_.missing;
+        const std::string name = "qz-live-" + std::to_string(getpid());
+        limited_.emplace(own_.directory, name);
+        if (!limited_->problem().empty()) GTEST_SKIP() << limited_->problem();
+        const char *limitName = own_.v1 ? "/memory.limit_in_bytes" : "/memory.max";
+        if (!exists(limited_->path() + limitName) && own_.directory != own_.top) {
+            // cgroup v2 hands the memory controller down only below a cgroup
+            // without processes of its own, and this one has the test: a
+            // cgroup beside it may have it.
+            limited_.reset();
+            const std::string parent = own_.directory.substr(0, own_.directory.rfind('/'));
+            limited_.emplace(parent, name);
+            if (!limited_->problem().empty()) GTEST_SKIP() << limited_->problem();
+            if (qzGetMemorySize(2, 1) < kLimitKilobytes)
+                GTEST_SKIP() << "this process is in a limit below 256 MiB that a cgroup beside "
+                                "its own would not be in";
+        }
+        if (!exists(limited_->path() + limitName))
+            GTEST_SKIP() << "the memory controller is not handed down below " << own_.directory
+                         << " or its parent (cgroup v2 without delegation)";
+        if (const auto problem =
+                writeText(limited_->path() + limitName, std::to_string(kLimitBytes));
+            !problem.empty())
+            GTEST_SKIP() << "cannot set a memory limit: " << problem;
+        // Where the test runs inside a smaller limit already, that one holds.
+        inLimit_ = std::min(qzGetMemorySize(2, 1), kLimitKilobytes);
+    }
+
+    // What a process in the test's cgroup must be told, and its figures.
+    void expectLimited(const Reading &reading) const {
+        EXPECT_EQ(reading.totalKilobytes, inLimit_);
+        if (inLimit_ != kLimitKilobytes) return;
+        EXPECT_EQ(reading.totalBytes, kLimitBytes);
+        EXPECT_GE(reading.availableBytes, 0);
+        EXPECT_LE(reading.availableBytes, kLimitBytes);
+        EXPECT_EQ(reading.load, loadOf(reading));
+    }
+
+    OwnCgroup own_;
+    std::optional<TestCgroup> limited_;
+    std::int32_t inLimit_ = 0;
+};
+
+TEST_F(LiveCgroup, ChildrenInA256MiBCgroupAreTold262144KB) {
+    // One child straight in the limited cgroup.
+    Child inside;
+    ASSERT_GT(inside.pid(), 0);
+    if (const auto problem = limited_->move(inside.pid()); !problem.empty())
+        GTEST_SKIP() << "cannot move a process into the test's cgroup: " << problem;
+    const auto reading = inside.ask('r');
+    ASSERT_TRUE(reading);
+    expectLimited(*reading);
+
+    // One in a cgroup below it that sets no limit of its own.
+    TestCgroup inner(limited_->path(), "inner");
+    ASSERT_EQ(inner.problem(), "");
+    Child below;
+    ASSERT_GT(below.pid(), 0);
+    ASSERT_EQ(inner.move(below.pid()), "");
+    const auto inherited = below.ask('r');
+    ASSERT_TRUE(inherited);
+    expectLimited(*inherited);
+}
+
+TEST_F(LiveCgroup, AMovedProcessIsNoticedWithinASecond) {
+    Child child;
+    ASSERT_GT(child.pid(), 0);
+    const auto outside = child.ask('r');
+    ASSERT_TRUE(outside);
+
+    if (const auto problem = limited_->move(child.pid()); !problem.empty())
+        GTEST_SKIP() << "cannot move a process into the test's cgroup: " << problem;
+    const auto moved = child.ask('w');
+    ASSERT_TRUE(moved);
+    expectLimited(*moved);
+
+    ASSERT_EQ(writeText(own_.directory + "/cgroup.procs", std::to_string(child.pid())), "");
+    const auto back = child.ask('w');
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->totalKilobytes, outside->totalKilobytes);
+}
+
+}  // namespace
