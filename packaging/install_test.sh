@@ -26,7 +26,7 @@ if [ -d "$(dirname "$examples")/window" ]; then
              share/icons/hicolor/256x256/apps/talvexview.png; do
         [ -e "$f" ] || fail "not installed: $f"
     done
-    find share/icons -name 'talvexview.*' | grep -q . || fail "no icon installed"
+    [ -n "$(find share/icons -name 'talvexview.*')" ] || fail "no icon installed"
 fi
 
 check_output() {

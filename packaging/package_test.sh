@@ -53,12 +53,12 @@ exported=$(sed -n 's/^ *\(qz[A-Za-z]*\);.*/\1/p' "$source_dir/library/exports.ma
 # Stripped binaries; their debug information in -dbgsym under the build id.
 for pair in "$lib:$so" "$win:$work/$win/usr/bin/talvexview"; do
     pkg=${pair%%:*} file=${pair#*:}
-    ! readelf -S "$file" | grep -Eq '\.(symtab|debug_info)' || fail "$file is not stripped"
+    ! grep -Eq '\.(symtab|debug_info)' <<<"$(readelf -S "$file")" || fail "$file is not stripped"
     id=$(readelf -n "$file" | awk '/Build ID:/ {print $3}')
     debug=$work/$pkg-dbgsym/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
-    readelf -S "$debug" | grep -q '\.debug_info' || fail "$pkg-dbgsym has no debug information for $id"
+    grep -q '\.debug_info' <<<"$(readelf -S "$debug")" || fail "$pkg-dbgsym has no debug information for $id"
 done
-! readelf -d "$work/$win/usr/bin/talvexview" | grep -Eq 'RPATH|RUNPATH' || fail "talvexview has a search path"
+! grep -Eq 'RPATH|RUNPATH' <<<"$(readelf -d "$work/$win/usr/bin/talvexview")" || fail "talvexview has a search path"
 
 # The development files: pkg-config with plain absolute directories.
 pc=$work/$dev/usr/lib/$multiarch/pkgconfig/qztalvex.pc
@@ -81,7 +81,7 @@ for page in "$man/qztalvex.3.gz" "$work/$win/usr/share/man/man1/talvexview.1.gz"
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$page: $warnings"
 done
-MANWIDTH=80 man -l "$man/qztalvex.3.gz" 2>/dev/null | grep -q 2147483647 || fail "no saturation in qztalvex(3)"
+grep -q 2147483647 <<<"$(MANWIDTH=80 man -l "$man/qztalvex.3.gz" 2>/dev/null)" || fail "no saturation in qztalvex(3)"
 
 # The window's desktop files.
 share=$work/$win/usr/share

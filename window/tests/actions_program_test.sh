@@ -103,7 +103,7 @@ memory_lines_change env -u LD_LIBRARY_PATH "$work/prefix/bin/talvexview"
 
 # The program alone, with no library beside it, on the search path or in
 # the loader's cache.
-if ldconfig -p | grep -q 'libqztalvex\.so\.1 '; then
+if grep -q 'libqztalvex\.so\.1 ' <<<"$(ldconfig -p)"; then
     echo "skipped the missing library: the system has one installed"
 else
     mkdir -p "$work/alone/bin"
