@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # The Python example against the built library: it binds all sixteen
 # functions, and what it prints is what the kernel says.
-# Usage: python_example_test.sh EXAMPLE LIBRARY
+# Usage: python_example_test.sh EXAMPLE LIBRARY FIGURES
+# (FIGURES: the qzfigures tool, the same figure through C)
 set -euo pipefail
 example=$1
 library=$2
+figures=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 out=$(python3 "$example" "$library") || fail "the example failed: $out"
 figure() { sed -n "s/^$1  *//p" <<<"$out"; }
 
-# Total physical memory in kilobytes is MemTotal itself, as long as it fits.
-total=$(awk '/^MemTotal:/ {print $2}' /proc/meminfo)
-[ "$total" -gt 2147483647 ] && total=2147483647
+# Total physical memory in kilobytes is what the library tells a C caller:
+# MemTotal itself as long as it fits, or a container's memory limit.
+total=$(sed -n 's/^Memory Ph  : *//p' <<<"$("$figures")")
+[ -n "$total" ] || fail "qzfigures printed no total"
 [ "$(figure 'total physical')" = "$total" ] || fail "total physical is not $total kB: $out"
 for name in 'load %' 'available physical' 'total page file' 'idle time' 'counter frequency'; do
     grep -Eq "^$name +[0-9]" <<<"$out" || fail "no $name in: $out"

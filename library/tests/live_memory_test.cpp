@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
 
+#include "memory_cgroup.h"
 #include "qztalvex.h"
 
 namespace {
@@ -49,6 +51,11 @@ TEST(LiveMemory, FiguresMatchMeminfo) {
     auto m = meminfoKilobytes();
     ASSERT_GT(m["MemTotal"], 0);
     ASSERT_GT(m["MemAvailable"], 0);
+    // Inside a container's memory limit the figures are the limit's, which
+    // live_cgroup_test checks.
+    if (qz::os::ownCgroupMemory(static_cast<std::uint64_t>(m["MemTotal"]) * 1024,
+                                m["SwapTotal"] > 0))
+        GTEST_SKIP() << "this process's memory cgroup has a limit below MemTotal";
     EXPECT_EQ(qzGetMemorySize(2, 1), m["MemTotal"]);
     EXPECT_EQ(qzGetMemorySize(6, 1), m["MemTotal"] + m["SwapTotal"]);
     const auto figure = [](int selector, int unit) {
