@@ -26,7 +26,7 @@ const Row kRows[] = {
     {"qzHighCounterStart", "floor/clock_gettime", 1.3, "peer/uv_hrtime", false},
     {"qzHighCounterEnd", "floor/clock_gettime", 1.3, "peer/uv_hrtime", false},
     {"qzFrequencyCounter", "floor/clock_gettime", 1.3, nullptr, false},
-    {"qzGetMemorySize", "floor/meminfo+statm", 1.1, "peer/uv_get_free_memory", true},
+    {"qzGetMemorySize", "floor/meminfo+statm+limits", 1.1, "peer/uv_free+constrained", true},
     {"qzGetMemorySize", "memory/machine only", 1.2, nullptr, false},
     {"qzGetMemorySize(in a limit)", "memory/machine only", 1.6, nullptr, false},
     {"qzGetIdleTime", "floor/stat", 1.1, nullptr, false},
