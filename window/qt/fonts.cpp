@@ -2,10 +2,10 @@
 
 namespace talvex {
 
-QFont qtFont(const FontSpec &spec) {
+QFont qtFont(const FontSpec &given) {
     QFont font(QString::fromLatin1(kFontFace));
-    font.setPointSizeF(spec.points);
-    font.setWeight(QFont::Weight(spec.weight));
+    font.setPointSizeF(given.points);
+    font.setWeight(QFont::Weight(given.weight));
     font.setItalic(false);
     font.setUnderline(false);
     font.setStrikeOut(false);

@@ -11,7 +11,7 @@ namespace talvex {
 
 inline constexpr const char *kFontFace = "Liberation Sans";
 
-QFont qtFont(const FontSpec &spec);
+QFont qtFont(const FontSpec &given);
 
 // The window's default font.
 inline QFont dialogFont() {

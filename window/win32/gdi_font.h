@@ -18,9 +18,9 @@ inline constexpr const wchar_t *kFontFace = L"Arial";
 // What the system may use in Arial's place: the face with Arial's metrics.
 inline constexpr const wchar_t *kFontTwin = L"Liberation Sans";
 
-inline HFONT makeFont(const FontSpec &spec, int dotsPerInchY) {
-    const int height = -int(std::lround(spec.points * dotsPerInchY / 72.0));
-    return CreateFontW(height, 0, 0, 0, spec.weight, FALSE, FALSE, FALSE, ANSI_CHARSET,
+inline HFONT makeFont(const FontSpec &font, int dotsPerInchY) {
+    const int height = -int(std::lround(font.points * dotsPerInchY / 72.0));
+    return CreateFontW(height, 0, 0, 0, font.weight, FALSE, FALSE, FALSE, ANSI_CHARSET,
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_SWISS, kFontFace);
 }

@@ -85,12 +85,12 @@ bool offersClientIds(const Connection &x) {
 // as this system does.
 DWORD creatorPid(const Connection &x, std::uint32_t window, std::uint32_t windowClient) {
     const auto *res = qz::os::x11::xcbRes();
-    const xcb_res_client_id_spec_t specs[] = {
+    const xcb_res_client_id_spec_t wanted[] = {
         {window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID},
         {x.root(), XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID},
     };
     const Owned ids{
-        res->queryClientIdsReply(x.get(), res->queryClientIds(x.get(), 2, specs), nullptr)};
+        res->queryClientIdsReply(x.get(), res->queryClientIds(x.get(), 2, wanted), nullptr)};
     if (!ids) return 0;
     const auto pids = readClientPids(reinterpret_cast<const std::uint8_t *>(ids.reply),
                                      32 + std::size_t{ids->length} * 4, windowClient);

@@ -55,7 +55,7 @@ struct XcbRes {
                                                         xcb_res_query_version_cookie_t cookie,
                                                         xcb_generic_error_t **e);
     xcb_res_query_client_ids_cookie_t (*queryClientIds)(xcb_connection_t *c, uint32_t count,
-                                                        const xcb_res_client_id_spec_t *specs);
+                                                        const xcb_res_client_id_spec_t *wanted);
     xcb_res_query_client_ids_reply_t *(*queryClientIdsReply)(
         xcb_connection_t *c, xcb_res_query_client_ids_cookie_t cookie, xcb_generic_error_t **e);
 };
