@@ -50,17 +50,22 @@ LRESULT CALLBACK pictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 }
 
 bool registerClass(HINSTANCE instance, const wchar_t *name, WNDPROC proc, int colour) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = proc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-    windowClass.hbrBackground = GetSysColorBrush(colour);
-    windowClass.lpszClassName = name;
-    return RegisterClassExW(&windowClass) != 0;
+    const WNDCLASSEXW plain = windowClass(instance, name, proc, colour);
+    return RegisterClassExW(&plain) != 0;
 }
 
 }  // namespace
+
+WNDCLASSEXW windowClass(HINSTANCE instance, const wchar_t *name, WNDPROC proc, int colour) {
+    WNDCLASSEXW result{};
+    result.cbSize = sizeof result;
+    result.lpfnWndProc = proc;
+    result.hInstance = instance;
+    result.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    result.hbrBackground = GetSysColorBrush(colour);
+    result.lpszClassName = name;
+    return result;
+}
 
 bool registerChildClasses(HINSTANCE instance) {
     return registerClass(instance, kLineClass, lineProc, COLOR_WINDOWTEXT) &&

@@ -11,6 +11,10 @@ namespace talvex {
 inline constexpr const wchar_t *kLineClass = L"TalvexLine";
 inline constexpr const wchar_t *kPictureClass = L"TalvexPicture";
 
+// A window class of ours with the arrow cursor and a system colour as its
+// background, ready for RegisterClassExW.
+WNDCLASSEXW windowClass(HINSTANCE instance, const wchar_t *name, WNDPROC proc, int colour);
+
 // Registers both classes; false if the system refuses.
 bool registerChildClasses(HINSTANCE instance);
 
