@@ -33,6 +33,8 @@ struct Owned {
     Reply *operator->() const { return reply; }
     explicit operator bool() const { return reply != nullptr; }
 };
+template <typename Reply>
+Owned(Reply *) -> Owned<Reply>;  // spelled out for compilers before C++20's aggregate deduction
 
 std::uint32_t word(const std::uint8_t *at) {
     std::uint32_t value;
