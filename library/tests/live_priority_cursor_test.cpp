@@ -12,6 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -202,6 +206,52 @@ TEST_F(OnXvfb, CursorHiddenBelowZeroAndShownAgain) {
     // The display is still fine to use for everything else.
     EXPECT_NE(qzSetPriorityIdle(window_), 0);
     EXPECT_EQ(niceOf(client_.pid), 19);
+}
+
+// The numbers of this process's open sockets.
+std::vector<int> openSockets() {
+    std::vector<int> sockets;
+    DIR *fds = opendir("/proc/self/fd");
+    if (!fds) return sockets;
+    while (const dirent *entry = readdir(fds)) {
+        char link[64] = {}, path[300];
+        std::snprintf(path, sizeof path, "/proc/self/fd/%s", entry->d_name);
+        if (readlink(path, link, sizeof link - 1) > 0 && std::string(link).starts_with("socket:"))
+            sockets.push_back(std::atoi(entry->d_name));
+    }
+    closedir(fds);
+    return sockets;
+}
+
+// A program that closes every descriptor it did not open itself (a daemon)
+// and puts its own files on the numbers: the connection that keeps the
+// pointer hidden is let go, and nothing is written to or closed of what now
+// sits on its numbers.
+TEST_F(OnXvfb, KeptCursorConnectionNeverTouchesAnotherFile) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const auto before = openSockets();
+        if (qzShowCursor(0) != -1) _exit(2);
+        std::vector<int> kept;
+        for (int fd : openSockets())
+            if (std::find(before.begin(), before.end(), fd) == before.end()) kept.push_back(fd);
+        if (kept.empty()) _exit(3);  // nothing kept: the pointer was not hidden
+        int pipes[2];
+        if (pipe2(pipes, O_NONBLOCK) != 0) _exit(4);
+        for (int fd : kept)
+            if (dup2(pipes[1], fd) != fd) _exit(5);  // the program's own file now
+        if (qzShowCursor(1) != 0) _exit(6);
+        char byte;
+        if (read(pipes[0], &byte, 1) != -1 || errno != EAGAIN) _exit(7);  // nothing written
+        for (int fd : kept)
+            if (fcntl(fd, F_GETFD) < 0) _exit(8);  // and nothing closed
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(OnXvfb, ClaimedPidOfAnotherUsersWindowIsNotBelieved) {

@@ -189,11 +189,19 @@ bool Connection::open() {
         return false;
     }
     serverPid_ = peerPid(socket_);
+    struct stat socketStatus {};
+    if (fstat(socket_, &socketStatus) != 0) {
+        close();
+        return false;
+    }
+    socketInode_ = socketStatus.st_ino;
+    opener_ = getpid();
     const int forXcb = fcntl(socket_, F_DUPFD_CLOEXEC, 0);
     if (forXcb < 0) {
         close();
         return false;
     }
+    xcbSocket_ = forXcb;
     {
         Authority authority(display);
         connection_ = x->connectToFd(forXcb, authority.info());  // forXcb is libxcb's now
@@ -214,8 +222,33 @@ bool Connection::open() {
     return true;
 }
 
+// Both numbers still hold the socket this process made: a socket's inode is
+// its own, and only a duplicate of ours can show it.
+bool Connection::stillOurs() const {
+    if (getpid() != opener_) return false;
+    for (const int fd : {socket_, xcbSocket_}) {
+        struct stat status {};
+        if (fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode) || status.st_ino != socketInode_)
+            return false;
+    }
+    return true;
+}
+
+// Lets go of a connection that is not provably ours any more. libxcb's own
+// record of it stays allocated: freeing it would shut down and close
+// whatever now has its number.
+void Connection::forget() {
+    connection_ = nullptr;
+    socket_ = xcbSocket_ = -1;
+    close();
+}
+
 bool Connection::resume() {
     if (!connection_) return false;
+    if (!stillOurs()) {
+        forget();
+        return false;
+    }
     deadline_.emplace();
     if (!deadline_->guard(socket_) || xcb()->connectionHasError(connection_)) {
         deadline_.reset();
@@ -234,6 +267,9 @@ void Connection::close() {
         ::close(socket_);
         socket_ = -1;
     }
+    xcbSocket_ = -1;
+    socketInode_ = 0;
+    opener_ = 0;
     root_ = 0;
     resourceIdMask_ = 0;
     serverPid_ = 0;

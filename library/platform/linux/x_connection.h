@@ -72,7 +72,12 @@ class Connection {
     // Connects and starts the call's time limit. False (and closed) if there
     // is no X library, no local display or no answer in time.
     bool open();
-    // A fresh time limit for a connection kept from an earlier call.
+    // A fresh time limit for a connection kept from an earlier call. False
+    // when it is gone: dropped by the server, or no longer provably ours
+    // (another process since fork, or a program that closed our descriptors
+    // and put files of its own on their numbers), in which case it is let
+    // go without a byte written to or a descriptor closed of what now sits
+    // there.
     bool resume();
     // Ends the call's time limit; the connection stays open.
     void pause() { deadline_.reset(); }
@@ -87,8 +92,14 @@ class Connection {
     pid_t serverPid() const { return serverPid_; }
 
   private:
+    bool stillOurs() const;
+    void forget();
+
     std::optional<Deadline> deadline_;
-    int socket_ = -1;  // ours; libxcb holds a duplicate
+    int socket_ = -1;     // ours; libxcb holds a duplicate
+    int xcbSocket_ = -1;  // that duplicate
+    ino_t socketInode_ = 0;
+    pid_t opener_ = 0;
     xcb_connection_t *connection_ = nullptr;
     xcb_window_t root_ = 0;
     std::uint32_t resourceIdMask_ = 0;
