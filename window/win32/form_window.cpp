@@ -49,8 +49,8 @@ bool FormWindow::create(int show) {
     if (!window_) return false;
     library_.setOwner(window_);
     // The title bar's icons, as the window reports them to others.
-    SendMessageW(window_, WM_SETICON, ICON_BIG, LPARAM(windowClass.hIcon));
-    SendMessageW(window_, WM_SETICON, ICON_SMALL, LPARAM(windowClass.hIconSm));
+    SendMessageW(window_, WM_SETICON, ICON_BIG, LPARAM(formClass.hIcon));
+    SendMessageW(window_, WM_SETICON, ICON_SMALL, LPARAM(formClass.hIconSm));
     createFonts();
     createControls();
     stackControls();
