@@ -160,9 +160,11 @@ TEST(CgroupMounts, LinesInPiecesAndUnderAFixtureRoot) {
     finder.addLines(mountinfo.substr(0, lineEnd));
     EXPECT_EQ(finder.place(), nullptr);
     finder.addLines(mountinfo.substr(lineEnd));
-    ASSERT_NE(finder.place(), nullptr);
-    EXPECT_EQ(finder.place()->path(), "/tmp/t/sys/fs/cgroup/memory/session/4add04445c03");
-    EXPECT_EQ(finder.place()->level(finder.place()->levels - 1), "/tmp/t/sys/fs/cgroup/memory");
+    const CgroupPlace *place = finder.place();
+    ASSERT_NE(place, nullptr);
+    if (!place) return;  // (for the optimiser's null-dereference warning)
+    EXPECT_EQ(place->path(), "/tmp/t/sys/fs/cgroup/memory/session/4add04445c03");
+    EXPECT_EQ(place->level(place->levels - 1), "/tmp/t/sys/fs/cgroup/memory");
 }
 
 TEST(CgroupMounts, TooDeepOrTooLongIsNone) {
