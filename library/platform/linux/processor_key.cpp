@@ -1,6 +1,8 @@
 #include "processor_key.h"
 
+#include <fcntl.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -55,7 +57,9 @@ std::optional<std::uint32_t> cpufreqMaxMhz() {
 }  // namespace
 
 bool processorKeyExists() {
-    return CallFile(pathOf(KernelSource::Cpuinfo)).isOpen();
+    // Asked of the file system without opening the file: no descriptor, one
+    // system call, and the permission as this process's own identity has it.
+    return faccessat(AT_FDCWD, pathOf(KernelSource::Cpuinfo), R_OK, AT_EACCESS) == 0;
 }
 
 std::string_view kernelMachine() {

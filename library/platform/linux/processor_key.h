@@ -20,8 +20,8 @@ constexpr std::size_t kCpuinfoBlockCapacity = 8192;
 ProcessorValues currentProcessorValues(char (&buffer)[kCpuinfoBlockCapacity], bool withClock);
 
 // Whether the key is there to be opened: it stands for /proc/cpuinfo, so
-// it is while that file can be opened (with /proc unmounted, or cpuinfo
-// unreadable or not a file, the key cannot be opened at all). Reads nothing.
+// it is while that file may be read (with /proc unmounted, or cpuinfo
+// unreadable, the key cannot be opened at all). Reads nothing.
 bool processorKeyExists();
 
 // The running kernel's architecture, as uname(2) gives it.
