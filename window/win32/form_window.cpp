@@ -86,7 +86,7 @@ int FormWindow::pixelsY(int twips) const {
 }
 
 HWND FormWindow::createControl(const Control &control) {
-    const wchar_t *windowClass = L"STATIC";
+    const wchar_t *className = L"STATIC";
     DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
     DWORD extended = 0;
     int x = pixelsX(control.box.left), y = pixelsY(control.box.top);
@@ -98,16 +98,16 @@ HWND FormWindow::createControl(const Control &control) {
             style |= SS_LEFT | SS_NOPREFIX | (control.name == "Label16" ? SS_NOTIFY : 0);
             break;
         case Kind::CommandButton:
-            windowClass = L"BUTTON";
+            className = L"BUTTON";
             style |= BS_PUSHBUTTON | WS_TABSTOP;
             break;
         case Kind::PictureBox:
-            windowClass = kPictureClass;
+            className = kPictureClass;
             style |= WS_TABSTOP;
             extended = WS_EX_CLIENTEDGE;
             break;
         case Kind::Line: {
-            windowClass = kLineClass;
+            className = kLineClass;
             style |= WS_DISABLED;
             const Segment &line = control.line;
             x = pixelsX(std::min(line.x1, line.x2));
@@ -118,7 +118,7 @@ HWND FormWindow::createControl(const Control &control) {
         }
     }
     HWND child = CreateWindowExW(
-        extended, windowClass, wide(control.caption).c_str(), style, x, y, width, height, window_,
+        extended, className, wide(control.caption).c_str(), style, x, y, width, height, window_,
         reinterpret_cast<HMENU>(INT_PTR(controlId(control))), instance_, nullptr);
     if (child) SendMessageW(child, WM_SETFONT, WPARAM(fontFor(control)), FALSE);
     return child;
