@@ -13,9 +13,7 @@
 
 #include "floors.h"
 #include "library_binding.h"
-#include "memory_cgroup.h"
 #include "memory_status.h"
-#include "proc_file.h"
 #include "table.h"
 
 namespace {
@@ -37,35 +35,8 @@ void registerCounter() {
 }
 
 void registerMemory() {
-    // The two files the export reads, each as much as it reads.
-    add("floor/meminfo+statm", [] {
-        char meminfo[8192], statm[256];
-        benchmark::DoNotOptimize(bench::openReadClose("/proc/meminfo", meminfo, sizeof meminfo));
-        benchmark::DoNotOptimize(bench::openReadClose("/proc/self/statm", statm, sizeof statm));
-    });
-    // The same and the limit file of each level of the process's memory
-    // cgroup, which the export reads afresh where no limit holds: every file
-    // the export reads here.
-    add("floor/meminfo+statm+limits", [] {
-        static const std::vector<std::string> limits = [] {
-            std::vector<std::string> paths;
-            qz::os::CgroupPlace place;
-            if (!qz::os::locateMemoryCgroup("", place)) return paths;
-            const auto file = place.version == qz::os::CgroupVersion::V1
-                                  ? qz::os::KernelSource::CgroupV1Limit
-                                  : qz::os::KernelSource::CgroupMax;
-            for (std::size_t i = 0; i < place.levels; ++i) {
-                char path[4200];
-                if (qz::os::pathIn(place.level(i), file, path, sizeof path)) paths.push_back(path);
-            }
-            return paths;
-        }();
-        char meminfo[8192], statm[256], limit[64];
-        benchmark::DoNotOptimize(bench::openReadClose("/proc/meminfo", meminfo, sizeof meminfo));
-        benchmark::DoNotOptimize(bench::openReadClose("/proc/self/statm", statm, sizeof statm));
-        for (const auto &path : limits)
-            benchmark::DoNotOptimize(bench::openReadClose(path.c_str(), limit, sizeof limit));
-    });
+    // The two files the export reads where no cgroup limit holds.
+    add("floor/meminfo+statm", [] { bench::machineFiles(); });
     add("peer/uv_get_free_memory", [] { benchmark::DoNotOptimize(uv_get_free_memory()); });
     add("peer/uv_get_total_memory", [] { benchmark::DoNotOptimize(uv_get_total_memory()); });
     // libuv's answer for a process that may be in a container: the free

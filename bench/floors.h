@@ -25,6 +25,13 @@ inline ssize_t openReadClose(const char *path, char *buffer, std::size_t size) {
     return got;
 }
 
+// The machine's memory files, as much of each as the memory export reads.
+inline void machineFiles() {
+    char meminfo[4096], statm[256];
+    openReadClose("/proc/meminfo", meminfo, sizeof meminfo);
+    openReadClose("/proc/self/statm", statm, sizeof statm);
+}
+
 // cpu0's block of /proc/cpuinfo: read until its blank line.
 inline std::size_t cpuinfoFirstBlock(char *buffer, std::size_t size) {
     const int fd = open("/proc/cpuinfo", O_RDONLY | O_CLOEXEC);

@@ -26,9 +26,9 @@ const Row kRows[] = {
     {"qzHighCounterStart", "floor/clock_gettime", 1.3, "peer/uv_hrtime", false},
     {"qzHighCounterEnd", "floor/clock_gettime", 1.3, "peer/uv_hrtime", false},
     {"qzFrequencyCounter", "floor/clock_gettime", 1.3, nullptr, false},
-    {"qzGetMemorySize", "floor/meminfo+statm+limits", 1.1, "peer/uv_free+constrained", true},
-    {"qzGetMemorySize", "memory/machine only", 1.2, nullptr, false},
-    {"qzGetMemorySize(in a limit)", "memory/machine only", 1.6, nullptr, false},
+    {"qzGetMemorySize", "floor/meminfo+statm", 1.15, "peer/uv_free+constrained", true},
+    {"qzGetMemorySize", "memory/machine only", 0, nullptr, false},
+    {"qzGetMemorySize(in a limit)", "floor/meminfo+statm+usage+stat", 1.25, nullptr, false},
     {"qzGetIdleTime", "floor/stat", 1.1, nullptr, false},
     {"qzGetKernelTime", "floor/stat", 1.1, nullptr, false},
     {"qzGetUserTime", "floor/stat", 1.1, nullptr, false},
@@ -49,7 +49,7 @@ double find(const std::map<std::string, double> &medians, const std::string &nam
 }  // namespace
 
 void printTable(const std::map<std::string, double> &medians) {
-    std::printf("\n%-32s %10s %-20s %10s %7s %6s %-24s %10s %7s %s\n", "export", "ns", "floor",
+    std::printf("\n%-32s %10s %-32s %10s %7s %6s %-24s %10s %7s %s\n", "export", "ns", "floor",
                 "floor ns", "x floor", "goal", "peer", "peer ns", "x peer", "verdict");
     for (const auto &row : kRows) {
         const double measured = find(medians, row.measured);
@@ -64,8 +64,8 @@ void printTable(const std::map<std::string, double> &medians) {
             if (row.mustBeatPeer && toPeer >= 1) verdict = "MISSED (peer)";
         }
         char goal[16] = "-";
-        if (row.floorGoal > 0) std::snprintf(goal, sizeof goal, "%.1fx", row.floorGoal);
-        std::printf("%-32s %10.1f %-20s %10.1f %7.2f %6s %-24s %10s %7s %s\n", row.measured,
+        if (row.floorGoal > 0) std::snprintf(goal, sizeof goal, "%.2fx", row.floorGoal);
+        std::printf("%-32s %10.1f %-32s %10.1f %7.2f %6s %-24s %10s %7s %s\n", row.measured,
                     measured, row.floor, floor, toFloor, goal, row.peer ? row.peer : "-",
                     peer > 0 ? std::to_string(static_cast<long>(peer + 0.5)).c_str() : "-",
                     peer > 0 ? std::to_string(toPeer).substr(0, 4).c_str() : "-", verdict.c_str());

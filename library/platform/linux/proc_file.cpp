@@ -10,9 +10,6 @@
 namespace qz::os {
 namespace {
 
-// A path built at run time: a directory of PATH_MAX and a file name.
-constexpr std::size_t kMaxPath = PATH_MAX + 64;
-
 struct Row {
     KernelSource source;
     const char *path;
@@ -42,9 +39,7 @@ constexpr Row kSources[] = {
     {KernelSource::CgroupSwapCurrent, "memory.swap.current"},
     {KernelSource::CgroupStat, "memory.stat"},
     {KernelSource::CgroupV1Limit, "memory.limit_in_bytes"},
-    {KernelSource::CgroupV1SwapLimit, "memory.memsw.limit_in_bytes"},
     {KernelSource::CgroupV1Usage, "memory.usage_in_bytes"},
-    {KernelSource::CgroupV1SwapUsage, "memory.memsw.usage_in_bytes"},
     {KernelSource::CgroupV1HierarchyRoot, "cgroup.sane_behavior"},
 };
 
@@ -98,24 +93,18 @@ ssize_t readSource(KernelSource source, char *buffer, std::size_t capacity) {
     return readFile(pathOf(source), buffer, capacity);
 }
 
-bool pathIn(std::string_view directory, KernelSource source, char *path, std::size_t capacity) {
+bool pathIn(std::string_view directory, KernelSource source, std::span<char> path) {
     const char *name = pathOf(source);
     if (name == nullptr) return false;
     const std::string_view tail(name);
     const bool slash = !tail.starts_with('/');
-    if (directory.size() + slash + tail.size() >= capacity) return false;
-    std::memcpy(path, directory.data(), directory.size());
-    if (slash) path[directory.size()] = '/';
-    std::memcpy(path + directory.size() + slash, tail.data(), tail.size());
-    path[directory.size() + slash + tail.size()] = '\0';
+    if (directory.size() + slash + tail.size() >= path.size()) return false;
+    char *out = path.data();
+    std::memcpy(out, directory.data(), directory.size());
+    if (slash) out[directory.size()] = '/';
+    std::memcpy(out + directory.size() + slash, tail.data(), tail.size());
+    out[directory.size() + slash + tail.size()] = '\0';
     return true;
-}
-
-ssize_t readSourceIn(std::string_view directory, KernelSource source, char *buffer,
-                     std::size_t capacity) {
-    char path[kMaxPath];
-    if (!pathIn(directory, source, path, sizeof path)) return -1;
-    return readFile(path, buffer, capacity);
 }
 
 }  // namespace qz::os
