@@ -43,7 +43,8 @@ std::uint64_t addressSpace() {
 
 }  // namespace
 
-BOOL qz::os::machineMemoryStatus(MEMORYSTATUSEX *status) {
+// Never inlined: its buffers are off the stack before the cgroup's are on it.
+[[gnu::noinline]] BOOL qz::os::machineMemoryStatus(MEMORYSTATUSEX *status) {
     if (status == nullptr) return FALSE;
     *status = MEMORYSTATUSEX{};
 
