@@ -115,8 +115,7 @@ void registerMemoryInLimit() {
         benchmark::DoNotOptimize(openReadClose(limited.usage.c_str(), usage, sizeof usage));
         benchmark::DoNotOptimize(openReadClose(limited.stat.c_str(), stat, sizeof stat));
     });
-    addInLimit("qzGetMemorySize(in a limit)",
-               [memory] { benchmark::DoNotOptimize(memory(3, 1)); });
+    addInLimit("qzGetMemorySize(in a limit)", [memory] { benchmark::DoNotOptimize(memory(3, 1)); });
 }
 
 }  // namespace bench

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "kernel_text.h"
-#include "text.h"
 #include "memory_cgroup.h"
 #include "memory_status.h"
+#include "text.h"
 
 using namespace qz::os;
 
@@ -35,8 +35,8 @@ TEST(ProcCgroup, TheLinesThatPlaceTheProcessInAMemoryHierarchy) {
     } cases[] = {
         {"0::/user.slice/user-1000.slice/session-3.scope", V::V2,
          "/user.slice/user-1000.slice/session-3.scope"},
-        {"0::/", V::V2, "/"},                           // inside a cgroup namespace
-        {"7:cpu,memory,pids:/a:b", V::V1, "/a:b"},      // co-mounted; a colon in the path
+        {"0::/", V::V2, "/"},                       // inside a cgroup namespace
+        {"7:cpu,memory,pids:/a:b", V::V1, "/a:b"},  // co-mounted; a colon in the path
         {"4:memory:/session/4add04445c03", V::V1, "/session/4add04445c03"},
         {"1:name=systemd:/x", {}, ""},
         {"2:memoryless:/y", {}, ""},  // "memory" only as a whole name
@@ -68,8 +68,8 @@ std::optional<CgroupLine> placeIn(std::string_view cgroup) {
     std::optional<CgroupLine> place;
     while (const auto line = nextLine(cgroup)) {
         const auto found = parseCgroupLine(*line);
-        if (found && (!place || (found->version == CgroupVersion::V1 &&
-                                 place->version == CgroupVersion::V2)))
+        if (found && (!place ||
+                      (found->version == CgroupVersion::V1 && place->version == CgroupVersion::V2)))
             place = found;
     }
     return place;
@@ -84,7 +84,7 @@ std::vector<std::string> levelsOf(std::string_view directory, std::size_t top) {
 }
 
 std::optional<Place> placeOf(std::string_view cgroup, std::string_view mountinfo,
-                            std::string_view prefix = "") {
+                             std::string_view prefix = "") {
     const auto place = placeIn(cgroup);
     if (!place) return std::nullopt;
     char directory[8192];
@@ -175,7 +175,7 @@ TEST(CgroupMounts, TheMountThatShowsTheCgroup) {
 
 TEST(CgroupMounts, UnderAFixtureRoot) {
     const auto found = placeOf(fixture("cgroup/cgroup.hybrid-6.18"),
-                              fixture("cgroup/mountinfo.hybrid-6.18"), "/tmp/t");
+                               fixture("cgroup/mountinfo.hybrid-6.18"), "/tmp/t");
     ASSERT_TRUE(found);
     EXPECT_EQ(found->levels.front(), "/tmp/t/sys/fs/cgroup/memory/session/4add04445c03");
     EXPECT_EQ(found->levels.back(), "/tmp/t/sys/fs/cgroup/memory");
@@ -234,7 +234,7 @@ TEST(CgroupFiles, MemoryStat) {
     EXPECT_EQ(v1->inactiveFile, 21057536u);  // total_inactive_file
     EXPECT_EQ(v1->hierarchicalLimit, 268435456u);
     EXPECT_EQ(v1->hierarchicalSwapLimit, kNoLimit);  // v1's unlimited
-    EXPECT_EQ(v1->swap, 0u);                           // total_swap
+    EXPECT_EQ(v1->swap, 0u);                         // total_swap
 
     const auto v2 = parseMemoryStat(fixture("cgroup/memory.stat.v2"), CgroupVersion::V2);
     ASSERT_TRUE(v2);
@@ -529,11 +529,10 @@ TEST(CgroupTree, FiguresOfEachLayout) {
         {"hybrid: the v1 hierarchy's limit, not the empty v2 one", kV1Hybrid, false, Found::Limit,
          CgroupMemory{256 * MiB, 22573056, 21057536, 0, 22573056}},
         {"v1 with swap: memory and swap limited together",
-         with(kV1Hybrid,
-              {{kV1Own + "memory.stat",
-                replaced(v1Stat("hierarchical_memsw_limit 9223372036854771712",
-                                "hierarchical_memsw_limit 402653184"),
-                         "total_swap 0", "total_swap 1048576")}}),
+         with(kV1Hybrid, {{kV1Own + "memory.stat",
+                           replaced(v1Stat("hierarchical_memsw_limit 9223372036854771712",
+                                           "hierarchical_memsw_limit 402653184"),
+                                    "total_swap 0", "total_swap 1048576")}}),
          true, Found::Limit,
          CgroupMemory{256 * MiB, 22573056, 21057536, 128 * MiB, 22573056 + 1 * MiB}},
         {"v1 with swap not counted",
@@ -551,12 +550,11 @@ TEST(CgroupTree, FiguresOfEachLayout) {
                                                           "hierarchical_memory_limit 67108864")}}),
          false, Found::Limit, CgroupMemory{64 * MiB, 22573056, 21057536, 0, 22573056}},
         {"v1: a limit only above the top of the mount: the highest level in sight",
-         with(kV1Hybrid,
-              {{kV1Own + "memory.limit_in_bytes", "9223372036854771712\n"},
-               {"sys/fs/cgroup/memory/session/memory.usage_in_bytes", "52428800\n"},
-               {"sys/fs/cgroup/memory/session/memory.stat",
-                v1Stat("hierarchical_memory_limit 268435456",
-                       "hierarchical_memory_limit 134217728")}}),
+         with(kV1Hybrid, {{kV1Own + "memory.limit_in_bytes", "9223372036854771712\n"},
+                          {"sys/fs/cgroup/memory/session/memory.usage_in_bytes", "52428800\n"},
+                          {"sys/fs/cgroup/memory/session/memory.stat",
+                           v1Stat("hierarchical_memory_limit 268435456",
+                                  "hierarchical_memory_limit 134217728")}}),
          false, Found::Limit, CgroupMemory{128 * MiB, 50 * MiB, 21057536, 0, 50 * MiB}},
         {"cgroup namespace: the limit at the top of the mount", kNamespace, false, Found::Limit,
          CgroupMemory{512 * MiB, 50 * MiB, 20373504, 0, 50 * MiB}},
@@ -565,44 +563,83 @@ TEST(CgroupTree, FiguresOfEachLayout) {
         {"no limit anywhere",
          with(kV2Host, {{"sys/fs/cgroup/user.slice/user-1000.slice/memory.max", "max\n"},
                         {kScope + "memory.max", "max\n"}}),
-         true, Found::None, {}},
+         true,
+         Found::None,
+         {}},
         {"v1 unlimited everywhere",
          with(kV1Hybrid, {{kV1Own + "memory.limit_in_bytes", "9223372036854771712\n"},
                           {"sys/fs/cgroup/memory/session/memory.stat",
                            v1Stat("hierarchical_memory_limit 268435456",
                                   "hierarchical_memory_limit 9223372036854771712")}}),
-         false, Found::None, {}},
-        {"no mount shows the cgroup", with(kV2Host, {{"proc/self/mountinfo", ""}}), true,
-         Found::None, {}},
+         false,
+         Found::None,
+         {}},
+        {"no mount shows the cgroup",
+         with(kV2Host, {{"proc/self/mountinfo", ""}}),
+         true,
+         Found::None,
+         {}},
         {"no memory line in /proc/self/cgroup",
-         with(kV2Host, {{"proc/self/cgroup", "1:name=systemd:/\n"}}), true, Found::None, {}},
+         with(kV2Host, {{"proc/self/cgroup", "1:name=systemd:/\n"}}),
+         true,
+         Found::None,
+         {}},
         {"no /proc/self/cgroup", with(kV2Host, {}, {"proc/self/cgroup"}), true, Found::None, {}},
         {"a garbled /proc/self/cgroup",
-         with(kV2Host, {{"proc/self/cgroup", "\x01\x02garbage"}}), true, Found::None, {}},
-        {"no mount table", with(kV2Host, {}, {"proc/self/mountinfo"}), true, Found::Unreadable,
+         with(kV2Host, {{"proc/self/cgroup", "\x01\x02garbage"}}),
+         true,
+         Found::None,
          {}},
-        {"a garbled limit", with(kV2Host, {{kScope + "memory.max", "2147483648 bytes\n"}}), true,
-         Found::Unreadable, {}},
-        {"a negative limit", with(kV1Hybrid, {{kV1Own + "memory.limit_in_bytes", "-1\n"}}), false,
-         Found::Unreadable, {}},
+        {"no mount table", with(kV2Host, {}, {"proc/self/mountinfo"}), true, Found::Unreadable, {}},
+        {"a garbled limit",
+         with(kV2Host, {{kScope + "memory.max", "2147483648 bytes\n"}}),
+         true,
+         Found::Unreadable,
+         {}},
+        {"a negative limit",
+         with(kV1Hybrid, {{kV1Own + "memory.limit_in_bytes", "-1\n"}}),
+         false,
+         Found::Unreadable,
+         {}},
         {"a limit past 64 bits",
-         with(kNamespace, {{"sys/fs/cgroup/memory.max", "18446744073709551616\n"}}), false,
-         Found::Unreadable, {}},
-        {"a garbled swap limit", with(kV2Host, {{kScope + "memory.swap.max", "lots\n"}}), true,
-         Found::Unreadable, {}},
-        {"usage missing where the limit is", with(kV2Host, {}, {kSlice + "memory.current"}), true,
-         Found::Limit, {}},
-        {"usage garbled", with(kV1Hybrid, {{kV1Own + "memory.usage_in_bytes", "\n"}}), false,
-         Found::Limit, {}},
-        {"memory.stat missing", with(kNamespace, {}, {"sys/fs/cgroup/memory.stat"}), false,
-         Found::Limit, {}},
+         with(kNamespace, {{"sys/fs/cgroup/memory.max", "18446744073709551616\n"}}),
+         false,
+         Found::Unreadable,
+         {}},
+        {"a garbled swap limit",
+         with(kV2Host, {{kScope + "memory.swap.max", "lots\n"}}),
+         true,
+         Found::Unreadable,
+         {}},
+        {"v2: the cgroup's swap use garbled: not known",
+         with(kV2Host, {{kSlice + "memory.swap.current", "-1\n"}}), true, Found::Limit,
+         CgroupMemory{1 * GiB, 600 * MiB, 20373504, 512 * MiB, {}}},
+        {"usage missing where the limit is",
+         with(kV2Host, {}, {kSlice + "memory.current"}),
+         true,
+         Found::Limit,
+         {}},
+        {"usage garbled",
+         with(kV1Hybrid, {{kV1Own + "memory.usage_in_bytes", "\n"}}),
+         false,
+         Found::Limit,
+         {}},
+        {"memory.stat missing",
+         with(kNamespace, {}, {"sys/fs/cgroup/memory.stat"}),
+         false,
+         Found::Limit,
+         {}},
         {"memory.stat garbled",
-         with(kNamespace, {{"sys/fs/cgroup/memory.stat", "inactive_file ?\n"}}), false,
-         Found::Limit, {}},
+         with(kNamespace, {{"sys/fs/cgroup/memory.stat", "inactive_file ?\n"}}),
+         false,
+         Found::Limit,
+         {}},
         {"memory.stat with a negative figure",
          with(kV1Hybrid, {{kV1Own + "memory.stat",
                            v1Stat("total_inactive_file 21057536", "total_inactive_file -1")}}),
-         false, Found::Limit, {}},
+         false,
+         Found::Limit,
+         {}},
     };
     for (const auto &c : cases) {
         const auto outcome = outcomeOf(c.files, c.swap);

@@ -1,8 +1,8 @@
 // Every export with hostile arguments, from many threads at once, many
 // times over, and with the kernel's files taken away.
 #include <dirent.h>
-#include <pthread.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -383,11 +383,13 @@ TEST(SmallStacks, MemoryFiguresWithin8KiB) {
     // And on a real 16 KiB thread, with the guard page below it.
     std::int32_t total = 0;
     pthread_attr_init(&attributes);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, std::max<std::size_t>(PTHREAD_STACK_MIN, 16384)), 0);
+    ASSERT_EQ(
+        pthread_attr_setstacksize(&attributes, std::max<std::size_t>(PTHREAD_STACK_MIN, 16384)), 0);
     ASSERT_EQ(pthread_create(
                   &thread, &attributes,
                   [](void *out) -> void * {
-                      for (int selector = 1; selector <= 7; ++selector) qzGetMemorySize(selector, 1);
+                      for (int selector = 1; selector <= 7; ++selector)
+                          qzGetMemorySize(selector, 1);
                       *static_cast<std::int32_t *>(out) = qzGetMemorySize(2, 1);
                       return nullptr;
                   },

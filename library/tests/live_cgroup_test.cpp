@@ -2,9 +2,10 @@
 // 256 MiB cgroup made for the test is told 262144 KB, so is one in a cgroup
 // below it without a limit of its own; a process moved in or out, and a
 // limit changed or removed, are noticed within a second, and a process whose
-// cgroup is removed under it is told its new place's limit at once. Skipped, with the reason, where the machine does
-// not let the test make a cgroup with a memory limit (no root, or v2 without
-// the memory controller handed down to it).
+// cgroup is removed under it is told its new place's limit at once.
+// Skipped, with the reason, where the machine does not let the test make a
+// cgroup with a memory limit (no root, or v2 without the memory controller
+// handed down to it).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -310,11 +311,12 @@ TEST_F(LiveCgroup, AProcessWhoseCgroupIsRemovedIsToldItsNewLimitAtOnce) {
     ASSERT_EQ(setLimit(other, std::to_string(kLimitBytes / 2)), "");
     ASSERT_EQ(other.move(child.pid()), "");
     int removed = -1;
-    for (int attempt = 0; attempt < 100 && (removed = rmdir(limited_->path().c_str())) != 0 &&
-                          errno == EBUSY;
+    for (int attempt = 0;
+         attempt < 100 && (removed = rmdir(limited_->path().c_str())) != 0 && errno == EBUSY;
          ++attempt)
         usleep(10000);
-    if (removed != 0) GTEST_SKIP() << "cannot remove " << limited_->path() << ": " << std::strerror(errno);
+    if (removed != 0)
+        GTEST_SKIP() << "cannot remove " << limited_->path() << ": " << std::strerror(errno);
     const auto after = child.ask('r');
     ASSERT_TRUE(after);
     EXPECT_EQ(after->totalKilobytes, std::min(inLimit_, kLimitKilobytes / 2));

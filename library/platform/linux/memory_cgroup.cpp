@@ -18,7 +18,7 @@ namespace {
 // escaped) is more than a call may keep on its stack.
 struct FindWork {
     char lines[64 * 1024];
-    char cgroupPath[PATH_MAX];    // the process's path in its memory hierarchy
+    char cgroupPath[PATH_MAX];       // the process's path in its memory hierarchy
     char directory[kLevelPathRoom];  // its cgroup's directory
     char file[kLevelPathRoom];       // a file's path being read
 };
@@ -74,9 +74,8 @@ MemoryStat statAt(const char *path, CgroupVersion version) {
     MemoryStat stat;
     char buffer[4096];
     CallFile file(path);
-    if (!forEachLine(file, buffer, [&](std::string_view line) {
-            addMemoryStatLine(stat, line, version);
-        }))
+    if (!forEachLine(file, buffer,
+                     [&](std::string_view line) { addMemoryStatLine(stat, line, version); }))
         stat.garbled = true;
     return stat;
 }
@@ -122,15 +121,11 @@ bool findCgroupLine(std::string_view root, FindWork &work, std::optional<CgroupL
     });
 }
 
-// Reads the small file source in level's directory; -1 when it cannot.
-ssize_t readAt(LimitingLevel &level, KernelSource source, char (&text)[64]) {
-    if (!pathIn(level.directory(), source, level.path)) return -1;
-    return readFile(level.path, text, sizeof text);
-}
-
+// The bytes in the usage file source of level's directory.
 std::optional<std::uint64_t> bytesAt(LimitingLevel &level, KernelSource source) {
     char text[64];
-    const ssize_t size = readAt(level, source, text);
+    if (!pathIn(level.directory(), source, level.path)) return std::nullopt;
+    const ssize_t size = readFile(level.path, text, sizeof text);
     if (size < 0) return std::nullopt;
     return parseCgroupBytes({text, static_cast<std::size_t>(size)});
 }
@@ -159,7 +154,8 @@ void findLimitingLevel(std::string_view root, LimitingLevel &level) {
     Choice choice;
     const auto find = line->version == CgroupVersion::V1 ? findV1 : findV2;
     if (!find(*work, directory, search.top(), choice)) return;
-    level.found = choice.limit == kNoLimit ? LimitingLevel::Found::None : LimitingLevel::Found::Limit;
+    level.found =
+        choice.limit == kNoLimit ? LimitingLevel::Found::None : LimitingLevel::Found::Limit;
     level.version = line->version;
     level.limit = choice.limit;
     level.swapLimit = choice.swapLimit;
@@ -169,7 +165,8 @@ void findLimitingLevel(std::string_view root, LimitingLevel &level) {
 
 std::optional<CgroupMemory> readLimitingLevel(LimitingLevel &level, bool machineHasSwap) {
     const bool v1 = level.version == CgroupVersion::V1;
-    const auto usage = bytesAt(level, v1 ? KernelSource::CgroupV1Usage : KernelSource::CgroupCurrent);
+    const auto usage =
+        bytesAt(level, v1 ? KernelSource::CgroupV1Usage : KernelSource::CgroupCurrent);
     if (!usage || !pathIn(level.directory(), KernelSource::CgroupStat, level.path))
         return std::nullopt;
     const auto stat = statAt(level.path, level.version);
@@ -191,6 +188,8 @@ std::optional<CgroupMemory> readLimitingLevel(LimitingLevel &level, bool machine
             together == kNoLimit ? kNoLimit : saturatingSubtract(together, memory.limit);
         if (stat.swap) memory.memoryAndSwapUsage = saturatingAdd(memory.usage, *stat.swap);
     } else {
+        // Without a readable memory.swap.current (a kernel that does not
+        // count swap per cgroup) the cgroup's swap use is not known.
         memory.swapLimit = level.swapLimit;
         if (const auto swap = bytesAt(level, KernelSource::CgroupSwapCurrent))
             memory.memoryAndSwapUsage = saturatingAdd(memory.usage, *swap);

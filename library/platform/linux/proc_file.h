@@ -99,7 +99,7 @@ bool forEachLine(CallFile &file, std::span<char> buffer, Take take) {
             skipping = false;
         }
         if (static_cast<std::size_t>(got) < wanted) return true;  // a short read is the end
-        if (text.size() == buffer.size()) {  // no end of line in sight
+        if (text.size() == buffer.size()) {                       // no end of line in sight
             skipping = true;
             text = {};
         }
