@@ -254,44 +254,34 @@ TEST_F(LiveCgroup, ChildrenInA256MiBCgroupAreTold262144KB) {
     expectLimited(*inherited);
 }
 
-TEST_F(LiveCgroup, AMovedProcessIsNoticedWithinASecond) {
+// Each step is noticed within a second: a move in, a limit changed, a move
+// out, a move back and the limit removed.
+TEST_F(LiveCgroup, MovesAndChangedLimitsAreNoticedWithinASecond) {
     Child child;
     ASSERT_GT(child.pid(), 0);
     const auto outside = child.ask('r');
     ASSERT_TRUE(outside);
+    const auto totalAfter = [&child](auto step) {
+        step();
+        const auto reading = child.ask('w');
+        return reading ? reading->totalKilobytes : -1;
+    };
+    const auto moveTo = [&child](const std::string &directory) {
+        return writeText(directory + "/cgroup.procs", std::to_string(child.pid()));
+    };
+    const std::int32_t half = std::min(inLimit_, kLimitKilobytes / 2);
 
     if (const auto problem = limited_->move(child.pid()); !problem.empty())
         GTEST_SKIP() << "cannot move a process into the test's cgroup: " << problem;
     const auto moved = child.ask('w');
     ASSERT_TRUE(moved);
     expectLimited(*moved);
-
-    ASSERT_EQ(writeText(own_.directory + "/cgroup.procs", std::to_string(child.pid())), "");
-    const auto back = child.ask('w');
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->totalKilobytes, outside->totalKilobytes);
-}
-
-TEST_F(LiveCgroup, AChangedOrRemovedLimitIsNoticedWithinASecond) {
-    Child child;
-    ASSERT_GT(child.pid(), 0);
-    const auto outside = child.ask('r');
-    ASSERT_TRUE(outside);
-    if (const auto problem = limited_->move(child.pid()); !problem.empty())
-        GTEST_SKIP() << "cannot move a process into the test's cgroup: " << problem;
-    const auto before = child.ask('w');
-    ASSERT_TRUE(before);
-    expectLimited(*before);
-
-    ASSERT_EQ(setLimit(*limited_, std::to_string(kLimitBytes / 2)), "");
-    const auto halved = child.ask('w');
-    ASSERT_TRUE(halved);
-    EXPECT_EQ(halved->totalKilobytes, std::min(inLimit_, kLimitKilobytes / 2));
-
-    ASSERT_EQ(setLimit(*limited_, ""), "");
-    const auto removed = child.ask('w');
-    ASSERT_TRUE(removed);
-    EXPECT_EQ(removed->totalKilobytes, outside->totalKilobytes);
+    EXPECT_EQ(
+        totalAfter([&] { EXPECT_EQ(setLimit(*limited_, std::to_string(kLimitBytes / 2)), ""); }),
+        half);
+    EXPECT_EQ(totalAfter([&] { EXPECT_EQ(moveTo(own_.directory), ""); }), outside->totalKilobytes);
+    EXPECT_EQ(totalAfter([&] { EXPECT_EQ(moveTo(limited_->path()), ""); }), half);
+    EXPECT_EQ(totalAfter([&] { EXPECT_EQ(setLimit(*limited_, ""), ""); }), outside->totalKilobytes);
 }
 
 TEST_F(LiveCgroup, AProcessWhoseCgroupIsRemovedIsToldItsNewLimitAtOnce) {
