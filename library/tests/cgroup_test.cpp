@@ -3,10 +3,12 @@
 // status a process inside a limit is given.
 #include "cgroup.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -371,7 +373,9 @@ TEST(LimitedStatus, NeverMoreThanTheMachineHas) {
     EXPECT_EQ(status.ullAvailPageFile, 50 * MiB);
 }
 
-// A cgroup tree under a fresh directory: files by their path below it.
+// A cgroup tree under a fresh directory: files by their path below it,
+// made a directory at a time, since a path may be longer than the kernel
+// takes whole.
 class Tree {
   public:
     using Files = std::map<std::string, std::string>;
@@ -379,17 +383,31 @@ class Tree {
         char name[] = "/tmp/qz-cgroup-XXXXXX";
         if (!mkdtemp(name)) throw std::runtime_error("mkdtemp");
         root_ = name;
-        for (const auto &[path, content] : files) {
-            const auto file = root_ / path;
-            std::filesystem::create_directories(file.parent_path());
-            std::ofstream(file, std::ios::binary) << content;
-        }
+        for (const auto &[path, content] : files) put(path, content);
     }
-    ~Tree() { std::filesystem::remove_all(root_); }
-    std::string root() const { return root_.string(); }
+    ~Tree() { std::system(("rm -rf " + root_).c_str()); }
+    std::string root() const { return root_; }
 
   private:
-    std::filesystem::path root_;
+    void put(std::string_view path, const std::string &content) const {
+        int directory = open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        for (auto slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/')) {
+            const std::string step(path.substr(0, slash));
+            mkdirat(directory, step.c_str(), 0755);
+            const int next = openat(directory, step.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            close(directory);
+            directory = next;
+            path.remove_prefix(slash + 1);
+        }
+        const int fd = openat(directory, std::string(path).c_str(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        close(directory);
+        if (fd < 0 || write(fd, content.data(), content.size()) != ssize_t(content.size()))
+            throw std::runtime_error("cannot write " + std::string(path));
+        close(fd);
+    }
+
+    std::string root_;
 };
 
 using Found = LimitingLevel::Found;
@@ -499,6 +517,25 @@ Tree::Files deepTree(int depth) {
     return files;
 }
 
+// A cgroup 18 levels of long names below a long mount point, limited to
+// 256 MiB where it is: its directory is longer than a path the kernel
+// opens whole.
+Tree::Files longTree() {
+    const std::string mountPoint =
+        "srv/" + std::string(250, 'm') + "/" + std::string(250, 'o') + "/" + std::string(250, 'u');
+    std::string path;
+    for (int i = 0; i < 18; ++i) path += "/" + std::to_string(i) + std::string(200, 'n');
+    Tree::Files files = {
+        {"proc/self/cgroup", "0::" + path + "\n"},
+        {"proc/self/mountinfo", "30 23 0:26 / /" + mountPoint + " rw - cgroup2 cgroup2 rw\n"},
+    };
+    const std::string own = mountPoint + path + "/";
+    files[own + "memory.max"] = "268435456\n";
+    files[own + "memory.current"] = "1048576\n";
+    files[own + "memory.stat"] = "inactive_file 4096\n";
+    return files;
+}
+
 TEST(CgroupTree, FiguresOfEachLayout) {
     const struct {
         const char *what;
@@ -525,6 +562,8 @@ TEST(CgroupTree, FiguresOfEachLayout) {
          with(kV2Host, {{"proc/self/mountinfo", kLongMount + kV2Mount + kLongMount}}), true,
          Found::Limit, CgroupMemory{1 * GiB, 600 * MiB, 20373504, 512 * MiB, 602 * MiB}},
         {"v2 nested 300 deep, /proc/self/cgroup past 4 KiB", deepTree(300), false, Found::Limit,
+         CgroupMemory{256 * MiB, 1 * MiB, 4096, 0, 1 * MiB}},
+        {"v2 at a directory longer than PATH_MAX", longTree(), false, Found::Limit,
          CgroupMemory{256 * MiB, 1 * MiB, 4096, 0, 1 * MiB}},
         {"hybrid: the v1 hierarchy's limit, not the empty v2 one", kV1Hybrid, false, Found::Limit,
          CgroupMemory{256 * MiB, 22573056, 21057536, 0, 22573056}},

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -37,12 +38,12 @@ struct Choice {
 };
 
 // The limit in source of the level of length: kNoLimit where the level has
-// no such file; nothing when it is garbled.
+// no such file; nothing when it is garbled or cannot be read.
 std::optional<std::uint64_t> limitIn(FindWork &work, std::size_t length, KernelSource source) {
     char text[64];
     if (!pathIn({work.directory, length}, source, work.file)) return std::nullopt;
     const ssize_t size = readFile(work.file, text, sizeof text);
-    if (size < 0) return kNoLimit;
+    if (size < 0) return errno == ENOENT ? std::optional(kNoLimit) : std::nullopt;
     return parseCgroupLimit({text, static_cast<std::size_t>(size)});
 }
 
@@ -110,7 +111,7 @@ bool findV1(FindWork &work, std::string_view directory, std::size_t top, Choice 
 bool findCgroupLine(std::string_view root, FindWork &work, std::optional<CgroupLine> &found) {
     if (!pathIn(root, KernelSource::SelfCgroup, work.file)) return false;
     CallFile file(work.file);
-    if (!file.isOpen()) return true;  // a kernel without cgroups
+    if (!file.isOpen()) return errno == ENOENT;  // a kernel without cgroups
     return forEachLine(file, work.lines, [&](std::string_view line) {
         const auto place = parseCgroupLine(line);
         if (!place || place->path.size() > sizeof work.cgroupPath) return;

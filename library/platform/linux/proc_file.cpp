@@ -51,13 +51,46 @@ const char *pathOf(KernelSource source) {
     return nullptr;
 }
 
+namespace {
+
+constexpr int kReading = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+int openAt(int directory, const char *path, int flags) {
+    int fd;
+    do fd = openat(directory, path, flags);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// A path longer than open() takes (a cgroup nested deep below a long mount
+// point), opened one directory at a time; every descriptor but the file's
+// is closed again at once.
+int openLong(std::string_view path) {
+    int directory = openAt(AT_FDCWD, path.starts_with('/') ? "/" : ".", O_PATH | O_CLOEXEC);
+    char name[NAME_MAX + 1];
+    while (directory >= 0) {
+        while (path.starts_with('/')) path.remove_prefix(1);
+        const auto step = path.substr(0, path.find('/'));
+        path.remove_prefix(step.size());
+        const bool last = path.find_first_not_of('/') == std::string_view::npos;
+        if (step.size() > NAME_MAX) break;
+        std::memcpy(name, step.data(), step.size());
+        name[step.size()] = '\0';
+        const int next = openAt(directory, name, last ? kReading : O_PATH | O_CLOEXEC);
+        close(directory);
+        if (last) return next;
+        directory = next;
+    }
+    if (directory >= 0) close(directory);
+    return -1;
+}
+
+}  // namespace
+
 CallFile::CallFile(const char *path) {
     if (path == nullptr) return;
-    int fd;
-    do fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) return;
-    fd_ = fd;
+    const std::string_view whole(path);
+    fd_ = whole.size() < PATH_MAX ? openAt(AT_FDCWD, path, kReading) : openLong(whole);
 }
 
 CallFile::~CallFile() {

@@ -71,7 +71,8 @@ class CallFile {
     int fd_ = -1;
 };
 
-// One whole read of a file: open, read from offset 0, close.
+// One whole read of a file: open, read from offset 0, close. On -1, errno
+// says why.
 ssize_t readFile(const char *path, char *buffer, std::size_t capacity);
 ssize_t readSource(KernelSource source, char *buffer, std::size_t capacity);
 
