@@ -268,6 +268,14 @@ TEST(SystemFaults, CraftedKernelFiles) {
         return true;
     };
     const auto clockIsLargest = [] { return qzProcSpeed() == INT32_MAX; };
+    // No memory cgroup to be seen: the machine's own figures.
+    const auto memoryIsTheMachines = [] {
+        std::ifstream meminfo("/proc/meminfo");
+        std::string key;
+        long long total = 0;
+        meminfo >> key >> total;
+        return key == "MemTotal:" && qzGetMemorySize(2, 1) == total;
+    };
     const Case cases[] = {
         {"/proc/meminfo", "", memoryFails},
         {"/proc/meminfo", "MemTotal: 1024 kB\n", memoryFails},
@@ -282,6 +290,9 @@ TEST(SystemFaults, CraftedKernelFiles) {
              return qzGetMemorySize(5, 0) == 0 && qzGetMemorySize(5, 2) == 0 &&
                     qzGetMemorySize(4, 2) > 0 && qzGetMemorySize(2, 2) > 0;
          }},
+        {"/proc/self/cgroup", "/dev/zero", memoryFails},
+        {"/proc/self/cgroup", "4:memory:/../../escape\n0::/../x\n", memoryIsTheMachines},
+        {"/proc/self/mountinfo", nullptr, memoryIsTheMachines},
         {"/proc/stat", "", timesFail},
         {"/proc/stat", "cpu  1 2 x 4\n", timesFail},
         {"/proc/stat", "/dev/zero", timesFail},

@@ -129,10 +129,10 @@ std::optional<CgroupLine> parseCgroupLine(std::string_view line) {
 
 CgroupMountSearch::CgroupMountSearch(const CgroupLine &cgroup, std::string_view prefix,
                                      std::span<char> directory)
-    : cgroup_(cgroup), prefix_(prefix), out_(directory) {}
+    : cgroup_(cgroup), clean_(isCleanPath(cgroup.path)), prefix_(prefix), out_(directory) {}
 
 void CgroupMountSearch::addLine(std::string_view line) {
-    if (!isCleanPath(cgroup_.path)) return;
+    if (!clean_) return;
     // id parent major:minor root mount-point options [optional...] - type source super-options
     for (int i = 0; i < 3; ++i) takeField(line);
     const auto root = takeField(line);

@@ -54,6 +54,7 @@ class CgroupMountSearch {
 
   private:
     CgroupLine cgroup_;
+    bool clean_;  // a path that stays inside the mount it is found under
     std::string_view prefix_;
     std::span<char> out_;
     bool found_ = false;

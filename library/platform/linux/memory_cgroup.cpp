@@ -122,11 +122,23 @@ bool findCgroupLine(std::string_view root, FindWork &work, std::optional<CgroupL
     });
 }
 
+// The path of source in level's directory, written after the directory.
+const char *fileAt(LimitingLevel &level, KernelSource source) {
+    const char *known = pathOf(source);
+    if (known == nullptr) return nullptr;
+    const std::string_view name(known);
+    if (level.length + 1 + name.size() >= sizeof level.path) return nullptr;
+    char *end = level.path + level.length;
+    *end = '/';
+    std::memcpy(end + 1, name.data(), name.size());
+    end[1 + name.size()] = '\0';
+    return level.path;
+}
+
 // The bytes in the usage file source of level's directory.
 std::optional<std::uint64_t> bytesAt(LimitingLevel &level, KernelSource source) {
     char text[64];
-    if (!pathIn(level.directory(), source, level.path)) return std::nullopt;
-    const ssize_t size = readFile(level.path, text, sizeof text);
+    const ssize_t size = readFile(fileAt(level, source), text, sizeof text);
     if (size < 0) return std::nullopt;
     return parseCgroupBytes({text, static_cast<std::size_t>(size)});
 }
@@ -168,9 +180,8 @@ std::optional<CgroupMemory> readLimitingLevel(LimitingLevel &level, bool machine
     const bool v1 = level.version == CgroupVersion::V1;
     const auto usage =
         bytesAt(level, v1 ? KernelSource::CgroupV1Usage : KernelSource::CgroupCurrent);
-    if (!usage || !pathIn(level.directory(), KernelSource::CgroupStat, level.path))
-        return std::nullopt;
-    const auto stat = statAt(level.path, level.version);
+    if (!usage) return std::nullopt;
+    const auto stat = statAt(fileAt(level, KernelSource::CgroupStat), level.version);
     if (!stat.complete()) return std::nullopt;
 
     CgroupMemory memory;
