@@ -100,11 +100,10 @@ bool forEachLine(CallFile &file, std::span<char> buffer, Take take) {
             skipping = false;
         }
         if (static_cast<std::size_t>(got) < wanted) return true;  // a short read is the end
-        if (text.size() == buffer.size()) {                       // no end of line in sight
-            skipping = true;
-            text = {};
-        }
-        held = text.size();
+        // What is left is the start of the next line, kept for the next
+        // read, unless it fills the buffer: then the line is passed over.
+        skipping = text.size() == buffer.size();
+        held = skipping ? 0 : text.size();
         std::memmove(buffer.data(), text.data(), held);
     }
     return false;
