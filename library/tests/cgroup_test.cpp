@@ -448,6 +448,11 @@ const Tree::Files kV2Host = {
      "inactive_file 1048576\n"},
 };
 
+std::string replaced(std::string text, const std::string &from, const std::string &to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
 // This machine's layout: memory in a v1 hierarchy, the process two levels
 // down, limited to 256 MiB; an empty v2 hierarchy beside it.
 const Tree::Files kV1Hybrid = {
@@ -456,6 +461,9 @@ const Tree::Files kV1Hybrid = {
     {"sys/fs/cgroup/memory/cgroup.sane_behavior", "0\n"},
     {"sys/fs/cgroup/memory/memory.limit_in_bytes", "9223372036854771712\n"},
     {"sys/fs/cgroup/memory/session/memory.limit_in_bytes", "9223372036854771712\n"},
+    {"sys/fs/cgroup/memory/session/memory.stat",
+     replaced(fixture("cgroup/memory.stat.v1-6.18"), "hierarchical_memory_limit 268435456",
+              "hierarchical_memory_limit 9223372036854771712")},
     {"sys/fs/cgroup/memory/session/4add04445c03/memory.limit_in_bytes", "268435456\n"},
     {"sys/fs/cgroup/memory/session/4add04445c03/memory.usage_in_bytes", "22573056\n"},
     {"sys/fs/cgroup/memory/session/4add04445c03/memory.memsw.limit_in_bytes",
@@ -485,10 +493,6 @@ Tree::Files with(Tree::Files files, const Tree::Files &changes,
 // An overlay mount whose options run to many kilobytes, as containers' do.
 const std::string kLongMount =
     "1094 1023 0:63 / / rw - overlay overlay rw,lowerdir=" + std::string(10000, 'l') + "\n";
-std::string replaced(std::string text, const std::string &from, const std::string &to) {
-    text.replace(text.find(from), from.size(), to);
-    return text;
-}
 // The captured v1 memory.stat with one line changed.
 std::string v1Stat(const std::string &from, const std::string &to) {
     return replaced(fixture("cgroup/memory.stat.v1-6.18"), from, to);
@@ -595,6 +599,12 @@ TEST(CgroupTree, FiguresOfEachLayout) {
                            v1Stat("hierarchical_memory_limit 268435456",
                                   "hierarchical_memory_limit 134217728")}}),
          false, Found::Limit, CgroupMemory{128 * MiB, 50 * MiB, 21057536, 0, 50 * MiB}},
+        {"v1: a limit in sight, and a smaller one above the top of the mount",
+         with(kV1Hybrid, {{"sys/fs/cgroup/memory/session/memory.usage_in_bytes", "52428800\n"},
+                          {"sys/fs/cgroup/memory/session/memory.stat",
+                           v1Stat("hierarchical_memory_limit 268435456",
+                                  "hierarchical_memory_limit 134217728")}}),
+         false, Found::Limit, CgroupMemory{128 * MiB, 50 * MiB, 21057536, 0, 50 * MiB}},
         {"cgroup namespace: the limit at the top of the mount", kNamespace, false, Found::Limit,
          CgroupMemory{512 * MiB, 50 * MiB, 20373504, 0, 50 * MiB}},
         {"a limit of nothing", with(kNamespace, {{"sys/fs/cgroup/memory.max", "0\n"}}), false,
@@ -606,10 +616,7 @@ TEST(CgroupTree, FiguresOfEachLayout) {
          Found::None,
          {}},
         {"v1 unlimited everywhere",
-         with(kV1Hybrid, {{kV1Own + "memory.limit_in_bytes", "9223372036854771712\n"},
-                          {"sys/fs/cgroup/memory/session/memory.stat",
-                           v1Stat("hierarchical_memory_limit 268435456",
-                                  "hierarchical_memory_limit 9223372036854771712")}}),
+         with(kV1Hybrid, {{kV1Own + "memory.limit_in_bytes", "9223372036854771712\n"}}),
          false,
          Found::None,
          {}},

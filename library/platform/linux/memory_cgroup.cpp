@@ -83,8 +83,8 @@ MemoryStat statAt(const char *path, CgroupVersion version) {
 
 // v1: every level but the top of the hierarchy, which takes no limit, may
 // limit memory. A limit set above the top of the mount shows only in the
-// levels' memory.stat, which sums up the limits from a level up; where no
-// level in sight sets one, the highest in sight stands for it.
+// levels' memory.stat, which sums up the limits from a level up: where it
+// is the smallest, the highest level in sight stands for the one that sets it.
 bool findV1(FindWork &work, std::string_view directory, std::size_t top, Choice &choice) {
     std::optional<std::size_t> highest;
     const bool read = eachLevel(directory, top, [&](std::size_t length) {
@@ -97,7 +97,7 @@ bool findV1(FindWork &work, std::string_view directory, std::size_t top, Choice 
         highest = length;
         return true;
     });
-    if (!read || !highest || choice.limit != kNoLimit) return read;
+    if (!read || !highest) return read;
     if (!pathIn({work.directory, *highest}, KernelSource::CgroupStat, work.file)) return false;
     const auto stat = statAt(work.file, CgroupVersion::V1);
     if (!stat.complete()) return false;
