@@ -93,15 +93,23 @@ class LimitedCgroup {
 
 LimitedCgroup limited;
 
-template <typename Fn>
-void addInLimit(const char *name, Fn fn) {
-    benchmark::RegisterBenchmark(name, [fn](benchmark::State &state) {
+// A row inside the limit: body runs the benchmark's loop.
+template <typename Body>
+void addInLimit(const char *name, Body body) {
+    benchmark::RegisterBenchmark(name, [body](benchmark::State &state) {
         if (const auto &why = limited.enter(); !why.empty()) {
             state.SkipWithError(("skipped: " + why).c_str());
             return;
         }
-        for (auto _ : state) fn();
+        body(state);
     })->Unit(benchmark::kNanosecond);
+}
+
+void limitFloor() {
+    char usage[64], stat[4096];
+    machineFiles();
+    benchmark::DoNotOptimize(openReadClose(limited.usage.c_str(), usage, sizeof usage));
+    benchmark::DoNotOptimize(openReadClose(limited.stat.c_str(), stat, sizeof stat));
 }
 
 }  // namespace
@@ -109,13 +117,15 @@ void addInLimit(const char *name, Fn fn) {
 void registerMemoryInLimit() {
     auto memory = QZ_BENCH_BIND(qzGetMemorySize).fn;
     if (!memory) return;
-    addInLimit("floor/meminfo+statm+usage+stat", [] {
-        char usage[64], stat[4096];
-        machineFiles();
-        benchmark::DoNotOptimize(openReadClose(limited.usage.c_str(), usage, sizeof usage));
-        benchmark::DoNotOptimize(openReadClose(limited.stat.c_str(), stat, sizeof stat));
+    const auto call = [memory] { benchmark::DoNotOptimize(memory(3, 1)); };
+    addInLimit("floor/meminfo+statm+usage+stat", [](benchmark::State &state) {
+        for (auto _ : state) limitFloor();
     });
-    addInLimit("qzGetMemorySize(in a limit)", [memory] { benchmark::DoNotOptimize(memory(3, 1)); });
+    addInLimit("qzGetMemorySize(in a limit)", [call](benchmark::State &state) {
+        for (auto _ : state) call();
+    });
+    addInLimit("paired/qzGetMemorySize(in a limit) vs meminfo+statm+usage+stat",
+               [call](benchmark::State &state) { pairedRatio(state, limitFloor, call); });
 }
 
 }  // namespace bench

@@ -51,8 +51,24 @@ void registerMemory() {
         MEMORYSTATUSEX status{};
         benchmark::DoNotOptimize(qz::os::machineMemoryStatus(&status));
     });
-    if (auto [name, memory] = QZ_BENCH_BIND(qzGetMemorySize); memory)
+    if (auto [name, memory] = QZ_BENCH_BIND(qzGetMemorySize); memory) {
         add(name, [memory = memory] { benchmark::DoNotOptimize(memory(3, 1)); });
+        const auto call = [memory = memory] { benchmark::DoNotOptimize(memory(3, 1)); };
+        benchmark::RegisterBenchmark("paired/qzGetMemorySize vs meminfo+statm",
+                                     [call](benchmark::State &state) {
+                                         bench::pairedRatio(state, bench::machineFiles, call);
+                                     });
+        benchmark::RegisterBenchmark(
+            "paired/qzGetMemorySize vs uv_free+constrained", [call](benchmark::State &state) {
+                bench::pairedRatio(
+                    state,
+                    [] {
+                        benchmark::DoNotOptimize(uv_get_free_memory());
+                        benchmark::DoNotOptimize(uv_get_constrained_memory());
+                    },
+                    call);
+            });
+    }
 }
 
 void registerTimes() {
@@ -124,6 +140,6 @@ int main(int argc, char **argv) {
 
     bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    bench::printTable(reporter.medians());
+    bench::printTable(reporter.medians(), reporter.ratios());
     return 0;
 }

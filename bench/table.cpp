@@ -7,8 +7,11 @@ namespace bench {
 
 void MedianReporter::ReportRuns(const std::vector<Run> &runs) {
     for (const auto &run : runs)
-        if (run.aggregate_name == "median")
+        if (run.aggregate_name == "median") {
             medians_[run.run_name.str()] = run.GetAdjustedRealTime();
+            if (const auto ratio = run.counters.find("ratio"); ratio != run.counters.end())
+                ratios_[run.run_name.str()] = ratio->second;
+        }
     ConsoleReporter::ReportRuns(runs);
 }
 
@@ -41,6 +44,19 @@ const Row kRows[] = {
     {"qzSetPriorityIdle(no window)", "floor/clock_gettime", 0, nullptr, false},
 };
 
+// Paired rows: the export and its floor or peer in turns, the median of
+// their ratios, which a busy machine moves far less than the rows above.
+struct Paired {
+    const char *name;
+    double goal;
+};
+
+const Paired kPaired[] = {
+    {"paired/qzGetMemorySize vs meminfo+statm", 1.15},
+    {"paired/qzGetMemorySize vs uv_free+constrained", 1.0},
+    {"paired/qzGetMemorySize(in a limit) vs meminfo+statm+usage+stat", 1.25},
+};
+
 double find(const std::map<std::string, double> &medians, const std::string &name) {
     const auto it = medians.find(name);
     return it == medians.end() ? -1 : it->second;
@@ -48,7 +64,8 @@ double find(const std::map<std::string, double> &medians, const std::string &nam
 
 }  // namespace
 
-void printTable(const std::map<std::string, double> &medians) {
+void printTable(const std::map<std::string, double> &medians,
+                const std::map<std::string, double> &ratios) {
     std::printf("\n%-32s %10s %-32s %10s %7s %6s %-24s %10s %7s %s\n", "export", "ns", "floor",
                 "floor ns", "x floor", "goal", "peer", "peer ns", "x peer", "verdict");
     for (const auto &row : kRows) {
@@ -69,6 +86,13 @@ void printTable(const std::map<std::string, double> &medians) {
                     measured, row.floor, floor, toFloor, goal, row.peer ? row.peer : "-",
                     peer > 0 ? std::to_string(static_cast<long>(peer + 0.5)).c_str() : "-",
                     peer > 0 ? std::to_string(toPeer).substr(0, 4).c_str() : "-", verdict.c_str());
+    }
+    std::printf("\n%-64s %7s %6s %s\n", "paired, in turns", "ratio", "goal", "verdict");
+    for (const auto &row : kPaired) {
+        const double ratio = find(ratios, row.name);
+        if (ratio <= 0) continue;
+        std::printf("%-64s %7.3f %5.2fx %s\n", row.name, ratio, row.goal,
+                    ratio < row.goal ? "met" : "MISSED");
     }
     // Scaling rows: the processor-count series, each against its two-processor cost.
     std::printf("\n%-40s %10s %12s\n", "scaling (synthetic cpuinfo)", "ns", "x 2 cpus");
