@@ -81,7 +81,10 @@ int openLong(std::string_view path) {
         if (last) return next;
         directory = next;
     }
-    if (directory >= 0) close(directory);
+    if (directory >= 0) {  // a step longer than a name may be
+        close(directory);
+        errno = ENAMETOOLONG;
+    }
     return -1;
 }
 
