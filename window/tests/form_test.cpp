@@ -229,6 +229,26 @@ TEST_F(FormAt96, TabVisitsTheFiveInOrderAndReturns) {
     EXPECT_EQ(visited, (QStringList{"Command5", "Command2", "Command3", "Picture1", "Command1"}));
 }
 
+// The arrow keys walk the same order as Tab, as on the Win32 front end:
+// Right and Down forward, Left and Up back, from any of the five.
+TEST_F(FormAt96, ArrowKeysMoveTheFocusInTabOrder) {
+    ASSERT_NO_FATAL_FAILURE(showAndActivate(form_));
+    ASSERT_EQ(QApplication::focusWidget(), form_.button("Command1"));
+    const struct {
+        Qt::Key key;
+        const char *to;
+    } steps[] = {
+        {Qt::Key_Right, "Command5"}, {Qt::Key_Down, "Command2"},  {Qt::Key_Down, "Command3"},
+        {Qt::Key_Right, "Picture1"}, {Qt::Key_Right, "Command1"}, {Qt::Key_Left, "Picture1"},
+        {Qt::Key_Up, "Command3"},    {Qt::Key_Left, "Command2"},
+    };
+    for (const auto &step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), step.to);
+    }
+}
+
 // Where the font's ink of a caption reaches in its label: every caption
 // of the layout should fit its box wrapped, with nothing cut off.
 TEST_F(FormAt96, EveryCaptionFitsItsBox) {

@@ -12,14 +12,10 @@ set(QZ_WINE_STATE ${QZ_WIN_BUILD}/wine)
 set(QZ_WINE_SH ${QZ_WIN_TESTS}/wine.sh)
 
 foreach(arch i686 x86_64)
-  set(programs OFF)
-  if(arch STREQUAL x86_64)
-    set(programs ON)
-  endif()
   add_test(NAME windows.build.${arch} COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}
     -DBINARY=${QZ_WIN_BUILD}/${arch} -DGENERATOR=${CMAKE_GENERATOR}
     -DTOOLCHAIN=${PROJECT_SOURCE_DIR}/cmake/toolchain-${arch}-w64-mingw32.cmake
-    -DPROGRAMS=${programs} -DWERROR=${QZ_WERROR} -P ${QZ_WIN_TESTS}/cross_build.cmake)
+    -DPROGRAMS=ON -DWERROR=${QZ_WERROR} -P ${QZ_WIN_TESTS}/cross_build.cmake)
   set_tests_properties(windows.build.${arch} PROPERTIES FIXTURES_SETUP qz_windows TIMEOUT 900)
 endforeach()
 
