@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "bound_library.h"
-#include "code_page.h"
 #include "control_ids.h"
 #include "expected_layout.h"
 #include "fonts_data.h"
@@ -338,13 +337,22 @@ std::wstring number(std::int32_t value) {
     return (value < 0 ? L"" : L" ") + std::to_wstring(value);
 }
 
+// Bytes as this system's 8-bit code page reads them.
+std::wstring fromCodePage(const std::string &bytes) {
+    std::wstring text(bytes.size(), L'\0');
+    const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), text.data(),
+                                           int(text.size()));
+    text.resize(std::size_t(std::max(length, 0)));
+    return text;
+}
+
 std::wstring processorText(const char *start, std::int32_t(QZ_CALL *reading)(unsigned char *)) {
     unsigned char scratch[257]{};
     reading(scratch);
-    std::wstring text = wide(start);
+    std::string bytes;
     for (int i = 0; i < 255; ++i)
-        if (scratch[i]) text += wchar_t(talvex::westernCharacter(scratch[i]));
-    return text;
+        if (scratch[i]) bytes += char(scratch[i]);
+    return wide(start) + fromCodePage(bytes);
 }
 
 TEST_F(Window, ButtonsAndLabel16ShowTheLibrarysAnswers) {
@@ -459,35 +467,36 @@ TEST(ProgramFile, CarriesTheIconAndTheVersionRecord) {
     }
 }
 
+struct BoxSearch {
+    DWORD process;
+    HWND found;
+};
+
+BOOL CALLBACK findMessageBox(HWND w, LPARAM data) {
+    auto *s = reinterpret_cast<BoxSearch *>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    if (owner != s->process || classOf(w) != L"#32770" || !IsWindowVisible(w)) return TRUE;
+    s->found = w;
+    return FALSE;
+}
+
 // A visible message box (dialog class) of the process, or nullptr.
 HWND messageBoxOf(DWORD processId) {
-    struct Search {
-        DWORD process;
-        HWND found;
-    } search{processId, nullptr};
-    EnumWindows(
-        [](HWND w, LPARAM data) -> BOOL {
-            auto *s = reinterpret_cast<Search *>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(w, &owner);
-            if (owner != s->process || classOf(w) != L"#32770" || !IsWindowVisible(w)) return TRUE;
-            s->found = w;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    BoxSearch search{processId, nullptr};
+    EnumWindows(findMessageBox, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+BOOL CALLBACK appendText(HWND c, LPARAM data) {
+    *reinterpret_cast<std::wstring *>(data) += textOf(c) + L"\n";
+    return TRUE;
 }
 
 // Every text of a window's children, one after another.
 std::wstring allText(HWND window) {
     std::wstring text;
-    EnumChildWindows(
-        window,
-        [](HWND c, LPARAM data) -> BOOL {
-            *reinterpret_cast<std::wstring *>(data) += textOf(c) + L"\n";
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&text));
+    EnumChildWindows(window, appendText, reinterpret_cast<LPARAM>(&text));
     return text;
 }
 
