@@ -11,6 +11,8 @@ set(QZ_WIN_TESTS ${CMAKE_CURRENT_LIST_DIR}/tests)
 set(QZ_WIN_BUILD ${CMAKE_BINARY_DIR}/windows)
 set(QZ_WINE_SH ${QZ_WIN_TESTS}/wine.sh)
 set(QZ_WINDOWS_ARCHES i686 x86_64)
+set(QZ_ZIP_ARCH_i686 win32)
+set(QZ_ZIP_ARCH_x86_64 win64)
 
 # Each architecture: its build (which also makes and checks its ZIP), and a
 # wine of its own, started once per run and shared by its tests. A test
@@ -44,6 +46,14 @@ foreach(arch ${QZ_WINDOWS_ARCHES})
     ${QZ_WIN_BUILD}/${arch}/bin/qzwin_window_test.exe)
   set_tests_properties(windows.wine.window.${arch} PROPERTIES
     FIXTURES_REQUIRED qz_wine_${arch} TIMEOUT 600 LABELS window SKIP_RETURN_CODE 77
+    RESOURCE_LOCK qz_wine_display_${arch})
+
+  # The package as its users build against it, each way run under wine.
+  add_test(NAME windows.consumer.${arch} COMMAND bash ${QZ_WIN_TESTS}/consumer_test.sh ${arch}
+    ${QZ_WIN_BUILD}/${arch}/package-contents/qztalvex-${PROJECT_VERSION}-${QZ_ZIP_ARCH_${arch}}
+    ${QZ_WINE_SH} ${state} ${QZ_WIN_BUILD}/consumer-${arch} ${PROJECT_SOURCE_DIR})
+  set_tests_properties(windows.consumer.${arch} PROPERTIES
+    FIXTURES_REQUIRED qz_wine_${arch} TIMEOUT 300 SKIP_RETURN_CODE 77
     RESOURCE_LOCK qz_wine_display_${arch})
 
   # The Linux library and the DLL under wine, side by side.
