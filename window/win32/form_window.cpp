@@ -64,13 +64,13 @@ bool FormWindow::create(int show) {
     placeControls();
     stackControls();
     placeOnScreen();
-    // As a dialog starts: no focus rectangle until the keyboard is used.
-    SendMessageW(window_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS | UISF_HIDEACCEL),
-                 0);
     ShowWindow(window_, show);
     UpdateWindow(window_);
     savedFocus_ = childOf(window_, firstFocus());
     SetFocus(savedFocus_);
+    // Shown and focused as a dialog starts: with no focus rectangle until the keyboard is used.
+    SendMessageW(window_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS | UISF_HIDEACCEL),
+                 0);
     return true;
 }
 

@@ -333,6 +333,55 @@ TEST_F(Window, TabVisitsTheFiveInOrderAndSpacePresses) {
               std::wstring::npos);
 }
 
+// As in a dialog: the arrows walk the tab order, Enter presses the
+// focused button.
+TEST_F(Window, KeyboardAsInADialog) {
+    bringToFront(form_);
+    ASSERT_TRUE(waitFor([&] { return focusOf(program_) == child(form_, "Command1"); }));
+    const std::pair<WORD, const char *> steps[] = {
+        {VK_RIGHT, "Command5"}, {VK_DOWN, "Command2"}, {VK_LEFT, "Command5"}, {VK_UP, "Command1"}};
+    for (const auto &[key, name] : steps) {
+        HWND before = focusOf(program_);
+        pressKey(key);
+        ASSERT_TRUE(waitFor([&] { return focusOf(program_) != before; })) << name;
+        EXPECT_EQ(focusOf(program_), child(form_, name)) << name;
+    }
+    const std::wstring before = textOf(child(form_, "Label1"));
+    pressKey(VK_RETURN);
+    EXPECT_NE(changedText(child(form_, "Label1"), before).find(L"Memory %   :"),
+              std::wstring::npos);
+}
+
+// Pressed on Label16 and let go elsewhere: no click. The click on Command1
+// that follows is handled after that release, so once its caption shows,
+// Label16's release has been seen.
+TEST_F(Window, Label16TakesAClickNotAPress) {
+    bringToFront(form_);
+    HWND label16 = child(form_, "Label16");
+    const std::wstring explanation = textOf(label16);
+    RECT box;
+    GetWindowRect(label16, &box);
+    SetCursorPos((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    // Pressed, and held once the label has taken the mouse; let go at the
+    // screen's top-left corner.
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    SendInput(1, &input, sizeof(INPUT));
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(waitFor([&] {
+        return GetGUIThreadInfo(program_.threadId(), &info) && info.hwndCapture == label16;
+    })) << "the press did not reach Label16";
+    SetCursorPos(0, 0);
+    input.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(1, &input, sizeof(INPUT));
+    const std::wstring memoryBefore = textOf(child(form_, "Label1"));
+    click(child(form_, "Command1"));
+    changedText(child(form_, "Label1"), memoryBefore);
+    EXPECT_EQ(textOf(label16), explanation);
+}
+
 std::wstring number(std::int32_t value) {
     return (value < 0 ? L"" : L" ") + std::to_wstring(value);
 }
@@ -465,6 +514,41 @@ TEST(ProgramFile, CarriesTheIconAndTheVersionRecord) {
             << narrow(key);
         EXPECT_EQ(std::wstring(text), value) << narrow(key);
     }
+}
+
+// The manifest in the program file: per-monitor DPI awareness (v2, with
+// the older per-monitor form for Windows 8.1) and common controls 6.
+TEST(ProgramFile, CarriesTheManifest) {
+    const fs::path exe = ownDirectory() / "talvexview.exe";
+    HMODULE file = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(file, nullptr);
+    HRSRC found = FindResourceW(file, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+    ASSERT_NE(found, nullptr);
+    const auto *bytes = static_cast<const char *>(LockResource(LoadResource(file, found)));
+    ASSERT_NE(bytes, nullptr);
+    const std::string manifest(bytes, SizeofResource(file, found));
+    FreeLibrary(file);
+    for (const char *part :
+         {"<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+          "PerMonitorV2, PerMonitor</dpiAwareness>",
+          ">true/pm</dpiAware>", "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""})
+        EXPECT_NE(manifest.find(part), std::string::npos) << part;
+}
+
+// The DLL's version record: 1.0.0.0, as the program's.
+TEST(LibraryFile, CarriesTheVersionRecord) {
+    const fs::path dll = ownDirectory() / "qztalvex.dll";
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(dll.c_str(), &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<BYTE> record(size);
+    ASSERT_TRUE(GetFileVersionInfoW(dll.c_str(), 0, size, record.data()));
+    VS_FIXEDFILEINFO *fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(record.data(), L"\\", reinterpret_cast<void **>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+    EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+    EXPECT_EQ(fixed->dwFileType, DWORD(VFT_DLL));
 }
 
 struct BoxSearch {

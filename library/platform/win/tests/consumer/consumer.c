@@ -16,14 +16,14 @@ static int32_t kilobytes(DWORDLONG bytes) {
 int main(void) {
     /* Every import, so that the link must resolve each. */
     const void *const all[] = {
-        (const void *)qzFrequencyCounter,  (const void *)qzGetIdleTime,
-        (const void *)qzGetKernelTime,     (const void *)qzGetMemorySize,
-        (const void *)qzGetUserTime,       (const void *)qzHighCounterEnd,
-        (const void *)qzHighCounterStart,  (const void *)qzProcSpeed,
+        (const void *)qzFrequencyCounter,    (const void *)qzGetIdleTime,
+        (const void *)qzGetKernelTime,       (const void *)qzGetMemorySize,
+        (const void *)qzGetUserTime,         (const void *)qzHighCounterEnd,
+        (const void *)qzHighCounterStart,    (const void *)qzProcSpeed,
         (const void *)qzProcessorIdentifier, (const void *)qzProcessorName,
-        (const void *)qzProcessorVendor,   (const void *)qzSetPriorityHigh,
-        (const void *)qzSetPriorityIdle,   (const void *)qzSetPriorityNormal,
-        (const void *)qzSetPriorityReal,   (const void *)qzShowCursor,
+        (const void *)qzProcessorVendor,     (const void *)qzSetPriorityHigh,
+        (const void *)qzSetPriorityIdle,     (const void *)qzSetPriorityNormal,
+        (const void *)qzSetPriorityReal,     (const void *)qzShowCursor,
     };
     int failures = 0;
     for (size_t i = 0; i < sizeof all / sizeof all[0]; ++i) {
@@ -45,16 +45,15 @@ int main(void) {
     } memory[] = {{2, kilobytes(status.ullTotalPhys)}, {4, kilobytes(status.ullTotalVirtual)}};
     for (size_t i = 0; i < sizeof memory / sizeof memory[0]; ++i) {
         const int32_t got = qzGetMemorySize(memory[i].selector, 1);
-        printf("qzGetMemorySize(%d, 1) = %d, the system: %d\n", (int)memory[i].selector,
-               (int)got, (int)memory[i].expected);
+        printf("qzGetMemorySize(%d, 1) = %d, the system: %d\n", (int)memory[i].selector, (int)got,
+               (int)memory[i].expected);
         failures += got != memory[i].expected;
     }
 
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     const int32_t counter = qzFrequencyCounter();
-    const int32_t expected =
-        frequency.QuadPart > INT_MAX ? INT_MAX : (int32_t)frequency.QuadPart;
+    const int32_t expected = frequency.QuadPart > INT_MAX ? INT_MAX : (int32_t)frequency.QuadPart;
     printf("qzFrequencyCounter() = %d, the system: %d\n", (int)counter, (int)expected);
     failures += counter != expected;
     return failures == 0 ? 0 : 1;
