@@ -315,41 +315,40 @@ TEST_F(Window, Label34AloneDrawsInRedAndPicture1ShowsTheLogo) {
     EXPECT_GT(pixelsOf(child(form_, "Picture1"), GetSysColor(COLOR_BTNFACE), false), 5000);
 }
 
-TEST_F(Window, TabVisitsTheFiveInOrderAndSpacePresses) {
-    bringToFront(form_);
-    ASSERT_TRUE(waitFor([&] { return focusOf(program_) == child(form_, "Command1"); }));
-    const std::vector<const char *> order = {"Command5", "Command2", "Command3", "Picture1",
-                                             "Command1"};
-    for (const char *name : order) {
-        HWND before = focusOf(program_);
-        pressKey(VK_TAB);
-        ASSERT_TRUE(waitFor([&] { return focusOf(program_) != before; })) << name;
-        EXPECT_EQ(focusOf(program_), child(form_, name)) << name;
+// Keys that move the focus, each with the control it must reach, from
+// Command1; then a key that must press the focused Command1.
+void walkThenPress(const Program &program, HWND form,
+                   const std::vector<std::pair<WORD, const char *>> &steps, WORD press) {
+    bringToFront(form);
+    ASSERT_TRUE(waitFor([&] { return focusOf(program) == child(form, "Command1"); }));
+    for (const auto &[key, name] : steps) {
+        HWND before = focusOf(program);
+        pressKey(key);
+        ASSERT_TRUE(waitFor([&] { return focusOf(program) != before; })) << name;
+        EXPECT_EQ(focusOf(program), child(form, name)) << name;
     }
-    // The focused button answers the space bar as it does a click.
-    const std::wstring before = textOf(child(form_, "Label1"));
-    pressKey(VK_SPACE);
-    EXPECT_NE(changedText(child(form_, "Label1"), before).find(L"Memory %   :"),
-              std::wstring::npos);
+    const std::wstring before = textOf(child(form, "Label1"));
+    pressKey(press);
+    EXPECT_NE(changedText(child(form, "Label1"), before).find(L"Memory %   :"), std::wstring::npos);
+}
+
+TEST_F(Window, TabVisitsTheFiveInOrderAndSpacePresses) {
+    walkThenPress(program_, form_,
+                  {{VK_TAB, "Command5"},
+                   {VK_TAB, "Command2"},
+                   {VK_TAB, "Command3"},
+                   {VK_TAB, "Picture1"},
+                   {VK_TAB, "Command1"}},
+                  VK_SPACE);
 }
 
 // As in a dialog: the arrows walk the tab order, Enter presses the
 // focused button.
-TEST_F(Window, KeyboardAsInADialog) {
-    bringToFront(form_);
-    ASSERT_TRUE(waitFor([&] { return focusOf(program_) == child(form_, "Command1"); }));
-    const std::pair<WORD, const char *> steps[] = {
-        {VK_RIGHT, "Command5"}, {VK_DOWN, "Command2"}, {VK_LEFT, "Command5"}, {VK_UP, "Command1"}};
-    for (const auto &[key, name] : steps) {
-        HWND before = focusOf(program_);
-        pressKey(key);
-        ASSERT_TRUE(waitFor([&] { return focusOf(program_) != before; })) << name;
-        EXPECT_EQ(focusOf(program_), child(form_, name)) << name;
-    }
-    const std::wstring before = textOf(child(form_, "Label1"));
-    pressKey(VK_RETURN);
-    EXPECT_NE(changedText(child(form_, "Label1"), before).find(L"Memory %   :"),
-              std::wstring::npos);
+TEST_F(Window, ArrowsWalkTheTabOrderAndEnterPresses) {
+    walkThenPress(
+        program_, form_,
+        {{VK_RIGHT, "Command5"}, {VK_DOWN, "Command2"}, {VK_LEFT, "Command5"}, {VK_UP, "Command1"}},
+        VK_RETURN);
 }
 
 // Pressed on Label16 and let go elsewhere: no click. The click on Command1
