@@ -46,8 +46,9 @@ QZ_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev lib
                    fonts-liberation libx11-dev libxcb1-dev libxcb-res0-dev libxcb-xfixes0-dev
                    libxau-dev)
 
-# What showing the window on a private X server and photographing it needs.
-QZ_XVFB_PACKAGES=(xvfb x11-utils xdotool imagemagick)
+# What showing the window on a private X server (bare and under a window
+# manager) and photographing it needs.
+QZ_XVFB_PACKAGES=(xvfb x11-utils xdotool imagemagick openbox)
 
 # What building the Debian packages needs besides the build itself.
 QZ_PACKAGE_PACKAGES=(dpkg-dev binutils file gzip xz-utils)

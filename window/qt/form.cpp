@@ -111,12 +111,19 @@ QSize Form::clientSize() const {
             twipsToPixels(kClientHeightTwips, logicalDpiY())};
 }
 
+// Centred in the screen's work area; on a work area smaller than the window
+// its top-left corner stays inside, so that the title bar and the first
+// controls can be reached. The point is the frame's: a window manager puts
+// its frame's corner there (before the window is first shown its frame is
+// not known yet, and the client area is centred).
 void Form::placeCentred() {
     resize(clientSize());
     QScreen *where = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!where) return;
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, clientSize(),
-                                    where->availableGeometry()));
+    const QRect work = where->availableGeometry();
+    const QRect centred =
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(), work);
+    move(std::max(centred.left(), work.left()), std::max(centred.top(), work.top()));
 }
 
 QPoint Form::pixels(int x, int y) const {
