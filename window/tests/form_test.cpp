@@ -126,8 +126,18 @@ TEST_F(FormAt96, WindowSettings) {
     // Sizable: no fixed size.
     EXPECT_EQ(form_.minimumSize(), QSize(0, 0));
     EXPECT_EQ(form_.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-    const QRect screen = form_.screen()->availableGeometry();
-    EXPECT_LE((form_.geometry().center() - screen.center()).manhattanLength(), 1);
+    // Centred in the work area; along a side the work area is too short
+    // for, at its start.
+    const QRect work = form_.screen()->availableGeometry();
+    const QRect frame = form_.frameGeometry();
+    if (frame.width() <= work.width())
+        EXPECT_LE(std::abs(frame.center().x() - work.center().x()), 1);
+    else
+        EXPECT_EQ(frame.left(), work.left());
+    if (frame.height() <= work.height())
+        EXPECT_LE(std::abs(frame.center().y() - work.center().y()), 1);
+    else
+        EXPECT_EQ(frame.top(), work.top());
 }
 
 TEST_F(FormAt96, EveryControlHasItsKindBoxCaptionFontAndColour) {

@@ -42,11 +42,24 @@ foreach(arch ${QZ_WINDOWS_ARCHES})
   # talvexview.exe under wine on the private Xvfb, driven with real mouse
   # and keyboard input; alone on that display while it runs (each
   # architecture has a display of its own).
+  set(window_test ${QZ_WIN_BUILD}/${arch}/bin/qzwin_window_test.exe)
   add_test(NAME windows.wine.window.${arch} COMMAND bash ${QZ_WINE_SH} run ${state}
-    ${QZ_WIN_BUILD}/${arch}/bin/qzwin_window_test.exe)
+    ${window_test} --gtest_filter=-CodePage1251.*:Window.At144Dpi*)
   set_tests_properties(windows.wine.window.${arch} PROPERTIES
     FIXTURES_REQUIRED qz_wine_${arch} TIMEOUT 600 LABELS window SKIP_RETURN_CODE 77
     RESOURCE_LOCK qz_wine_display_${arch})
+  # The same program with the system's code page 1251 and a stand-in
+  # library of Cyrillic processor strings; and on a screen of 144 dpi.
+  foreach(setting code-page dpi-144)
+    add_test(NAME windows.wine.window.${setting}.${arch} COMMAND bash
+      ${QZ_WIN_TESTS}/window_setting_test.sh ${setting} ${QZ_WINE_SH} ${state} ${window_test})
+    set_tests_properties(windows.wine.window.${setting}.${arch} PROPERTIES
+      FIXTURES_REQUIRED qz_wine_${arch} TIMEOUT 300 LABELS window SKIP_RETURN_CODE 77
+      RESOURCE_LOCK qz_wine_display_${arch})
+  endforeach()
+  # The prefix's DPI is changed last, when the other programs are done.
+  set_tests_properties(windows.wine.window.dpi-144.${arch} PROPERTIES DEPENDS
+    "windows.wine.window.${arch};windows.wine.window.code-page.${arch};windows.wine.library.${arch};windows.consumer.${arch}")
 
   # The package as its users build against it, each way run under wine.
   add_test(NAME windows.consumer.${arch} COMMAND bash ${QZ_WIN_TESTS}/consumer_test.sh ${arch}

@@ -169,11 +169,52 @@ class Window : public ::testing::Test {
     HWND form_ = nullptr;
 };
 
-TEST_F(Window, EveryControlAsTheLayoutGivesIt) {
+// The system's dots per inch, as the program reads them.
+int systemDpi() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+// Pixels at 96 dots per inch scaled to the system's: twips are 1/1440 inch.
+int scaled(int pixels96, double scale) {
+    return int(std::lround(pixels96 * scale));
+}
+
+// The client area and every control's box at scale times the pixels of 96
+// dots per inch.
+void expectBoxes(HWND form, double scale) {
     RECT client;
-    GetClientRect(form_, &client);
-    EXPECT_EQ(client.right, 732);
-    EXPECT_EQ(client.bottom, 543);
+    GetClientRect(form, &client);
+    EXPECT_EQ(client.right, scaled(732, scale));
+    EXPECT_EQ(client.bottom, scaled(543, scale));
+    for (const Expected &e : kExpected) {
+        SCOPED_TRACE(e.name);
+        const std::string qualified = e.name;
+        const auto paren = qualified.find('(');
+        const std::string name = qualified.substr(0, paren);
+        const int index = paren == std::string::npos ? -1 : std::stoi(qualified.substr(paren + 1));
+        HWND c = child(form, name, index);
+        ASSERT_NE(c, nullptr);
+        RECT box;
+        GetWindowRect(c, &box);
+        MapWindowPoints(HWND_DESKTOP, form, reinterpret_cast<POINT *>(&box), 2);
+        EXPECT_EQ(box.left, scaled(e.x, scale));
+        EXPECT_EQ(box.top, scaled(e.y, scale));
+        if (e.kind == 'N') {  // a line: its end points, one pixel wide
+            EXPECT_EQ(box.right - 1, scaled(e.w, scale));
+            EXPECT_EQ(box.bottom - 1, scaled(e.h, scale));
+        } else {
+            EXPECT_EQ(box.right - box.left, scaled(e.w, scale));
+            EXPECT_EQ(box.bottom - box.top, scaled(e.h, scale));
+        }
+    }
+}
+
+TEST_F(Window, EveryControlAsTheLayoutGivesIt) {
+    if (systemDpi() != 96) GTEST_SKIP() << "the system is at " << systemDpi() << " dpi, not 96";
+    expectBoxes(form_, 1.0);
     const LONG style = GetWindowLongW(form_, GWL_STYLE);
     for (LONG bit : {WS_CAPTION, WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX, WS_THICKFRAME})
         EXPECT_EQ(style & bit, bit);
@@ -200,28 +241,14 @@ TEST_F(Window, EveryControlAsTheLayoutGivesIt) {
         const int index = paren == std::string::npos ? -1 : std::stoi(qualified.substr(paren + 1));
         const talvex::Control *control = talvex::findControl(name, index);
         ASSERT_NE(control, nullptr);
-        HWND c = GetDlgItem(form_, talvex::controlId(*control));
-        ASSERT_NE(c, nullptr);
-        RECT box;
-        GetWindowRect(c, &box);
-        MapWindowPoints(HWND_DESKTOP, form_, reinterpret_cast<POINT *>(&box), 2);
+        HWND c = child(form_, name, index);
         const LONG childStyle = GetWindowLongW(c, GWL_STYLE);
         const wchar_t *kind = e.kind == 'L'   ? L"Static"
                               : e.kind == 'B' ? L"Button"
                               : e.kind == 'P' ? L"TalvexPicture"
                                               : L"TalvexLine";
         EXPECT_EQ(lstrcmpiW(classOf(c).c_str(), kind), 0) << narrow(classOf(c));
-        if (e.kind == 'N') {
-            EXPECT_EQ(box.left, e.x);
-            EXPECT_EQ(box.top, e.y);
-            EXPECT_EQ(box.right - 1, e.w);
-            EXPECT_EQ(box.bottom - 1, e.h);
-            continue;
-        }
-        EXPECT_EQ(box.left, e.x);
-        EXPECT_EQ(box.top, e.y);
-        EXPECT_EQ(box.right - box.left, e.w);
-        EXPECT_EQ(box.bottom - box.top, e.h);
+        if (e.kind == 'N') continue;
         EXPECT_EQ(textOf(c), wide(control->caption));
         EXPECT_EQ((childStyle & WS_TABSTOP) != 0, e.kind == 'B' || e.kind == 'P');
         if (e.kind == 'L') {
@@ -235,6 +262,13 @@ TEST_F(Window, EveryControlAsTheLayoutGivesIt) {
             EXPECT_EQ(childStyle & BS_TYPEMASK, BS_PUSHBUTTON);
         }
     }
+}
+
+// On a screen of 144 dots per inch (the wine prefix's LogPixels set so):
+// the form is one and a half times its pixels at 96, 1098 x 815.
+TEST_F(Window, At144DpiEveryBoxIsOneAndAHalfTimesItsSizeAt96) {
+    if (systemDpi() != 144) GTEST_SKIP() << "the system is at " << systemDpi() << " dpi, not 144";
+    expectBoxes(form_, 1.5);
 }
 
 // A caption once it is no longer the one before the click.
@@ -610,6 +644,38 @@ TEST(WindowWithoutLibrary, FirstClickReportsTheLibraryAndEnds) {
         EXPECT_EQ(textOf(child(program.window(), "Label1")), L"Total  %");
         PostMessageW(box, WM_COMMAND, IDOK, 0);
         EXPECT_EQ(program.exitCode(), DWORD(1));
+    }
+    fs::remove_all(base);
+}
+
+// Under code page 1251 (wine run in a Russian locale) the processor's bytes
+// from a stand-in library show as the Cyrillic text they mean there.
+TEST(CodePage1251, ProcessorBytesShowAsTheSystemsCodePageReadsThem) {
+    if (GetACP() != 1251) GTEST_SKIP() << "the system's code page is " << GetACP() << ", not 1251";
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const fs::path base =
+        fs::path(temp) / ("talvexview-cp1251-" + std::to_string(GetCurrentProcessId()));
+    fs::create_directories(base);
+    fs::copy_file(ownDirectory() / "talvexview.exe", base / "talvexview.exe",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(ownDirectory() / "code-page-standin" / "qztalvex.dll", base / "qztalvex.dll",
+                  fs::copy_options::overwrite_existing);
+    {
+        Program program(base / "talvexview.exe", base);
+        HWND form = program.window();
+        ASSERT_NE(form, nullptr);
+        bringToFront(form);
+        click(child(form, "Command5"));
+        changedText(child(form, "Label25"), L"Processor frequency counter per seccond");
+        EXPECT_EQ(textOf(child(form, "Label23")),
+                  L"Name:\u041f\u0440\u043e\u0446\u0435\u0441\u0441\u043e\u0440");
+        EXPECT_EQ(textOf(child(form, "Label22")),
+                  L"Vendor:\u041f\u043e\u0441\u0442\u0430\u0432\u0449\u0438\u043a");
+        EXPECT_EQ(textOf(child(form, "Label21")),
+                  L"Identifier:x86 \u0421\u0435\u043c\u0435\u0439\u0441\u0442\u0432\u043e 6");
+        PostMessageW(form, WM_CLOSE, 0, 0);
+        EXPECT_EQ(program.exitCode(), DWORD(0));
     }
     fs::remove_all(base);
 }

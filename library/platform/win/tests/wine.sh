@@ -60,7 +60,7 @@ start)
     else
         rm -f "$state/display"
         # Xvfb picks a free display and writes its number once it listens.
-        setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
+        setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
             3>"$state/display" </dev/null >"$state/xvfb.log" 2>&1 &
         echo $! >"$state/xvfb.pid"
         for _ in $(seq 100); do
@@ -80,7 +80,10 @@ start)
     # which keep the output they inherit open for as long as they live: here
     # that is nobody's.
     "$wineserver" --persistent=300 </dev/null >/dev/null 2>&1 || true
-    "$wine" cmd /c exit </dev/null >/dev/null 2>&1
+    # The screen at 96 dots per inch, whatever a test interrupted before
+    # it could put it back left behind.
+    "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f \
+        </dev/null >/dev/null 2>&1
     ;;
 run)
     display
