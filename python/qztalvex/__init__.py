@@ -113,15 +113,18 @@ class _Memory:
                     "qzGetMemorySize",
                     f"{selector}, {_MEGABYTES}",
                     megabytes,
-                    "the figure is 2 PiB or more, beyond what 32 bits of MiB can tell",
+                    "2147483647 MiB or more, past what 32 bits can tell",
                 )
             # 0 here: the query failed after it had just worked.
             if megabytes == 0:
                 raise _failed("qzGetMemorySize", f"{selector}, {_MEGABYTES}", 0, "the failure value")
-            return megabytes * 1048576
+            # Both readings are lower bounds: a true 2147483647 KiB reads
+            # as a saturated figure, and as 1 MiB less in MiB.
+            return max(megabytes * 1048576, kilobytes * 1024)
         if kilobytes < _BYTES_FIT_KILOBYTES:
+            # 2147483647 is a true byte count when the kilobytes say so.
             exact = self.call(selector, _BYTES)
-            if 0 < exact < SATURATED:
+            if 0 < exact < SATURATED or exact // 1024 == kilobytes:
                 return exact
         return kilobytes * 1024
 
