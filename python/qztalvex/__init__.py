@@ -47,7 +47,8 @@ SATURATED = 2147483647
 _BYTES, _KILOBYTES, _MEGABYTES = 0, 1, 2
 _SECONDS, _MINUTES = 0, 1
 _LOAD, _TOTAL_PHYSICAL = 1, 2
-# Below this many kilobytes the figure in bytes fits in 32 bits.
+# Below this many KiB a figure fits in 32 bits of bytes; below this many
+# MiB, in 32 bits of KiB.
 _BYTES_FIT_KILOBYTES = 2097152
 
 
@@ -99,8 +100,16 @@ class _Memory:
             raise _failed("qzGetMemorySize", f"{selector}, {_BYTES}", 0, "the failure value")
         return again
 
-    def figure(self, selector: int, may_be_zero: bool) -> int:
-        """One figure in bytes, in the finest unit that does not saturate."""
+    def figure(self, selector: int, may_be_zero: bool, large: bool = False) -> int:
+        """One figure in bytes, in the finest unit that does not saturate.
+
+        A large figure (a 64-bit address space) is asked in MiB first: from
+        2 TiB up, where KiB saturate, that is its finest unit.
+        """
+        if large:
+            megabytes = self.call(selector, _MEGABYTES)
+            if _BYTES_FIT_KILOBYTES <= megabytes < SATURATED:
+                return megabytes * 1048576
         kilobytes = self.call(selector, _KILOBYTES)
         if kilobytes == 0:
             if may_be_zero:
@@ -140,8 +149,8 @@ def memory() -> Memory:
         load_percent=ask.load(),
         total_physical=ask.figure(2, may_be_zero=False),
         available_physical=ask.figure(3, may_be_zero=True),
-        total_virtual=ask.figure(4, may_be_zero=False),
-        available_virtual=ask.figure(5, may_be_zero=True),
+        total_virtual=ask.figure(4, may_be_zero=False, large=True),
+        available_virtual=ask.figure(5, may_be_zero=True, large=True),
         total_page_file=ask.figure(6, may_be_zero=False),
         available_page_file=ask.figure(7, may_be_zero=True),
     )

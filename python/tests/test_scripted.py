@@ -182,3 +182,16 @@ def test_show_cursor_passes_the_flag_and_returns_the_count(fake, show, flag, cou
     fake["fakeCursorCount"] = count
     assert qztalvex.show_cursor(show) == count
     assert fake["fakeShow"] == flag
+
+
+# The address space is asked in MiB first; a 32-bit process's is not that large.
+@pytest.mark.parametrize("space,reported", [
+    (128 * TiB + 5 * MiB + 7, 128 * TiB + 5 * MiB),
+    (3 * GiB + 5 * KiB + 7, 3 * GiB + 5 * KiB),
+    (1 * GiB + 7, 1 * GiB + 7),
+])
+def test_the_address_space_keeps_the_finest_unit_that_fits(fake, space, reported):
+    script_memory(fake, 64 * GiB)
+    fake.memory[4], fake.memory[5] = space, space
+    memory = qztalvex.memory()
+    assert (memory.total_virtual, memory.available_virtual) == (reported, reported)
