@@ -43,16 +43,16 @@ def main(argv: list[str] | None = None) -> int:
     parser.add_argument("--json", action="store_true", help="print one JSON object")
     arguments = parser.parse_args(argv)
     try:
-        figures = {"memory": memory(), "cpu_times": cpu_times(), "processor": processor()}
+        mem, times, cpu = memory(), cpu_times(), processor()
     except Error as error:
         print(f"qztalvex: {error}", file=sys.stderr)
         return 1
 
     if arguments.json:
-        record = {part: dataclasses.asdict(value) for part, value in figures.items()}
+        parts = {"memory": mem, "cpu_times": times, "processor": cpu}
+        record = {part: dataclasses.asdict(value) for part, value in parts.items()}
         print(json.dumps(record, indent=2))
         return 0
-    mem, times, cpu = figures["memory"], figures["cpu_times"], figures["processor"]
     print(
         _table(
             [

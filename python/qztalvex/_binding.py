@@ -72,7 +72,8 @@ def _open(path: str) -> ctypes.CDLL:
     # The 32-bit DLL exports __stdcall functions; on 64-bit Windows and
     # elsewhere there is one calling convention.
     if WINDOWS and ctypes.sizeof(ctypes.c_void_p) == 4:
-        return ctypes.WinDLL(path)  # type: ignore[attr-defined,no-any-return]
+        win_dll: type[ctypes.CDLL] = getattr(ctypes, "WinDLL")
+        return win_dll(path)
     return ctypes.CDLL(path)
 
 
