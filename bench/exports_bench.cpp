@@ -32,7 +32,7 @@ void registerCounter() {
     add("peer/uv_hrtime", [] { benchmark::DoNotOptimize(uv_hrtime()); });
     for (auto [name, fn] : {QZ_BENCH_BIND(qzHighCounterStart), QZ_BENCH_BIND(qzHighCounterEnd),
                             QZ_BENCH_BIND(qzFrequencyCounter)}) {
-        if (fn) add(name, [fn] { benchmark::DoNotOptimize(fn()); });
+        if (fn) add(name, [call = fn] { benchmark::DoNotOptimize(call()); });
     }
 }
 
@@ -81,7 +81,7 @@ void registerMemory() {
         benchmark::DoNotOptimize(qz::os::machineMemoryStatus(&status));
     });
     if (auto [name, memory] = QZ_BENCH_BIND(qzGetMemorySize); memory)
-        add(name, [memory] { benchmark::DoNotOptimize(memory(3, 1)); });
+        add(name, [call = memory] { benchmark::DoNotOptimize(call(3, 1)); });
 }
 
 void registerTimes() {
@@ -91,7 +91,7 @@ void registerTimes() {
     });
     for (auto [name, fn] : {QZ_BENCH_BIND(qzGetIdleTime), QZ_BENCH_BIND(qzGetKernelTime),
                             QZ_BENCH_BIND(qzGetUserTime)}) {
-        if (fn) add(name, [fn] { benchmark::DoNotOptimize(fn(1)); });
+        if (fn) add(name, [call = fn] { benchmark::DoNotOptimize(call(1)); });
     }
 }
 
@@ -106,13 +106,13 @@ void registerProcessor() {
         if (uv_cpu_info(&cpus, &count) == 0) uv_free_cpu_info(cpus, count);
     });
     if (auto [name, speed] = QZ_BENCH_BIND(qzProcSpeed); speed)
-        add(name, [speed] { benchmark::DoNotOptimize(speed()); });
+        add(name, [call = speed] { benchmark::DoNotOptimize(call()); });
     for (auto [name, fn] : {QZ_BENCH_BIND(qzProcessorName), QZ_BENCH_BIND(qzProcessorIdentifier),
                             QZ_BENCH_BIND(qzProcessorVendor)}) {
         if (fn)
-            add(name, [fn] {
+            add(name, [call = fn] {
                 unsigned char buffer[260];
-                benchmark::DoNotOptimize(fn(buffer));
+                benchmark::DoNotOptimize(call(buffer));
                 benchmark::ClobberMemory();
             });
     }
@@ -120,13 +120,15 @@ void registerProcessor() {
 
 void registerControl() {
     if (auto [name, cursor] = QZ_BENCH_BIND(qzShowCursor); cursor)
-        add(name, [cursor] {  // a hide and a show, so the count stays put
-            benchmark::DoNotOptimize(cursor(0));
-            benchmark::DoNotOptimize(cursor(1));
+        add(name, [call = cursor] {  // a hide and a show, so the count stays put
+            benchmark::DoNotOptimize(call(0));
+            benchmark::DoNotOptimize(call(1));
         });
     // No window of ours to aim at: the whole path up to a failed open.
     for (auto [name, fn] : {QZ_BENCH_BIND(qzSetPriorityNormal), QZ_BENCH_BIND(qzSetPriorityIdle)}) {
-        if (fn) add(std::string(name) + "(no window)", [fn] { benchmark::DoNotOptimize(fn(0)); });
+        if (fn)
+            add(std::string(name) + "(no window)",
+                [call = fn] { benchmark::DoNotOptimize(call(0)); });
     }
 }
 

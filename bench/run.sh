@@ -10,7 +10,7 @@ qz_need "${QZ_BUILD_PACKAGES[@]}" libbenchmark-dev libuv1-dev mingw-w64 wine64 x
     python3-psutil
 
 build=${QZ_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_BENCH=ON >/dev/null
 cmake --build "$build" --target qztalvex qztalvex_bench window_probe
 "$build/bin/qztalvex_bench" "$@"
 echo

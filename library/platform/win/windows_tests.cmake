@@ -1,7 +1,6 @@
 # Tests of the Windows build, from the Linux build: the library is
 # cross-built for 32- and 64-bit Windows by the tests themselves, the 32-bit
 # DLL is read, the 64-bit one run under wine64, and the two builds compared.
-option(QZ_WINDOWS_TESTS "Cross-build the library for Windows and test it" ON)
 if(NOT QZ_WINDOWS_TESTS)
   return()
 endif()
