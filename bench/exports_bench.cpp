@@ -30,7 +30,7 @@ void registerCounter() {
     add("peer/uv_hrtime", [] { benchmark::DoNotOptimize(uv_hrtime()); });
     for (auto [name, fn] : {QZ_BENCH_BIND(qzHighCounterStart), QZ_BENCH_BIND(qzHighCounterEnd),
                             QZ_BENCH_BIND(qzFrequencyCounter)}) {
-        if (fn) add(name, [fn = fn] { benchmark::DoNotOptimize(fn()); });
+        if (fn) add(name, [call = fn] { benchmark::DoNotOptimize(call()); });
     }
 }
 
@@ -78,7 +78,7 @@ void registerTimes() {
     });
     for (auto [name, fn] : {QZ_BENCH_BIND(qzGetIdleTime), QZ_BENCH_BIND(qzGetKernelTime),
                             QZ_BENCH_BIND(qzGetUserTime)}) {
-        if (fn) add(name, [fn = fn] { benchmark::DoNotOptimize(fn(1)); });
+        if (fn) add(name, [call = fn] { benchmark::DoNotOptimize(call(1)); });
     }
 }
 
@@ -93,13 +93,13 @@ void registerProcessor() {
         if (uv_cpu_info(&cpus, &count) == 0) uv_free_cpu_info(cpus, count);
     });
     if (auto [name, speed] = QZ_BENCH_BIND(qzProcSpeed); speed)
-        add(name, [speed = speed] { benchmark::DoNotOptimize(speed()); });
+        add(name, [call = speed] { benchmark::DoNotOptimize(call()); });
     for (auto [name, fn] : {QZ_BENCH_BIND(qzProcessorName), QZ_BENCH_BIND(qzProcessorIdentifier),
                             QZ_BENCH_BIND(qzProcessorVendor)}) {
         if (fn)
-            add(name, [fn = fn] {
+            add(name, [call = fn] {
                 unsigned char buffer[260];
-                benchmark::DoNotOptimize(fn(buffer));
+                benchmark::DoNotOptimize(call(buffer));
                 benchmark::ClobberMemory();
             });
     }
@@ -107,14 +107,15 @@ void registerProcessor() {
 
 void registerControl() {
     if (auto [name, cursor] = QZ_BENCH_BIND(qzShowCursor); cursor)
-        add(name, [cursor = cursor] {  // a hide and a show, so the count stays put
-            benchmark::DoNotOptimize(cursor(0));
-            benchmark::DoNotOptimize(cursor(1));
+        add(name, [call = cursor] {  // a hide and a show, so the count stays put
+            benchmark::DoNotOptimize(call(0));
+            benchmark::DoNotOptimize(call(1));
         });
     // No window of ours to aim at: the whole path up to a failed open.
     for (auto [name, fn] : {QZ_BENCH_BIND(qzSetPriorityNormal), QZ_BENCH_BIND(qzSetPriorityIdle)}) {
         if (fn)
-            add(std::string(name) + "(no window)", [fn = fn] { benchmark::DoNotOptimize(fn(0)); });
+            add(std::string(name) + "(no window)",
+                [call = fn] { benchmark::DoNotOptimize(call(0)); });
     }
 }
 

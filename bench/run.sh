@@ -6,12 +6,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
-qz_need "${QZ_BUILD_PACKAGES[@]}" libbenchmark-dev libuv1-dev mingw-w64 wine64 xvfb googletest
+qz_need "${QZ_BUILD_PACKAGES[@]}" libbenchmark-dev libuv1-dev mingw-w64 wine64 xvfb googletest \
+    python3-psutil
 
 build=${QZ_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target qztalvex_bench window_probe
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_BENCH=ON >/dev/null
+cmake --build "$build" --target qztalvex qztalvex_bench window_probe
 "$build/bin/qztalvex_bench" "$@"
+echo
+QZTALVEX_LIBRARY="$build/lib/libqztalvex.so.1" PYTHONPATH=python /usr/bin/python3 bench/python_memory.py
 echo
 echo "window (Qt, offscreen):"
 "$build/bin/window_probe"

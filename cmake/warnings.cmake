@@ -1,7 +1,6 @@
 # Warnings on in the project's own code. They are errors only where asked
-# for (the test command turns this on): a user's or a packager's build, of
-# any type, with any generator or a newer compiler, never fails on one.
-option(QZ_WERROR "Treat compiler warnings in the project's own code as errors" OFF)
+# for (QZ_WERROR, which the test command turns on): a user's or a packager's
+# build, of any type, with any generator or a newer compiler, never fails on one.
 
 function(qz_warnings target)
   if(MSVC)

@@ -102,6 +102,21 @@ if command -v desktop-file-validate >/dev/null; then
     out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ] || fail "desktop-file-validate: $out"
 fi
 
+# The Python package: architecture-independent, in Debian's place for python3
+# modules, over the library by its soname; the module runs from the tree the
+# package unpacks to against the built library.
+py=python3-qztalvex
+dpkg-deb -x "$(deb $py)" "$work/$py"
+[ "$(field $py Architecture)" = all ] || fail "$py is not Architecture: all"
+field $py Depends | grep -Eq 'libqztalvex1 \(>= [0-9.]+\)' || fail "$py does not depend on libqztalvex1"
+field $py Depends | grep -q 'python3' || fail "$py does not depend on python3"
+package=$work/$py/usr/lib/python3/dist-packages
+for file in __init__.py __main__.py _binding.py py.typed; do
+    [ -f "$package/qztalvex/$file" ] || fail "$py has no qztalvex/$file"
+done
+PYTHONPATH=$package QZTALVEX_LIBRARY=$so python3 -c \
+    'import qztalvex; assert qztalvex.memory().total_physical > 0' || fail "$py does not run"
+
 # lintian's verdict on every package.
 if command -v lintian >/dev/null; then
     lintian --fail-on error,warning --display-info "$work"/debs/*.deb >"$work/lintian" 2>&1 ||

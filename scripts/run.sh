@@ -27,6 +27,6 @@ else
     shot="$(cd "$build" && pwd)/talvexview.png"
     qz_xvfb_start
     trap qz_xvfb_stop EXIT
-    qz_window_screenshot "$build/bin/talvexview" "$shot"
+    qz_window_screenshot "$build/bin/talvexview" "$build/bin/talvexview_layout" "$shot"
     echo "no display: the window is on $shot"
 fi

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "child_case.h"
 #include "kernel_text.h"
 #include "processor_key.h"
 
@@ -185,20 +186,12 @@ TEST(Cpuinfo, IdentifierTooLongIsMissingNotCut) {
 // cannot be opened.
 TEST(ProcessorKey, ExistsWhileCpuinfoCanBeOpened) {
     EXPECT_TRUE(qz::os::processorKeyExists());
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            _exit(77);
-        if (mount("none", "/proc", "tmpfs", 0, nullptr) != 0) _exit(3);
-        _exit(qz::os::processorKeyExists() ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const int status = qz::test::runWithPrivateMounts([] {
+        if (mount("none", "/proc", "tmpfs", 0, nullptr) != 0) return 3;
+        return qz::os::processorKeyExists() ? 1 : 0;
+    });
+    QZ_SKIP_IF_CHILD_SKIPPED(status, "no mount namespace here");
+    EXPECT_EQ(status, 0) << "1: the key outlives /proc/cpuinfo, 3: setup failed";
 }
 
 }  // namespace

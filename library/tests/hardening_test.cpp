@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_case.h"
 #include "qztalvex.h"
 
 namespace {
@@ -49,29 +50,6 @@ struct GuardedBuffer {
         return true;
     }
 };
-
-// Runs body in a child process and gives its exit status, or -1 if it did
-// not exit.
-template <typename Body>
-int childStatus(Body body) {
-    const pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) _exit(body());
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Runs body in a child process and reports whether it exited 0.
-template <typename Body>
-testing::AssertionResult inChild(Body body) {
-    const int status = childStatus(body);
-    if (status == 0) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "child status " << status;
-}
-
-// What a child returns when this machine gives it no mount namespace.
-constexpr int kNoPrivilege = 77;
 
 class WithoutDisplay : public ::testing::Test {
   protected:
@@ -220,9 +198,7 @@ TEST_F(Resources, NothingGrowsOverManyCalls) {
 // With /proc and /sys emptied (a private mount namespace in a child), every
 // export gives its documented failure value, never a made-up figure.
 TEST(SystemFaults, WithoutProcAndSys) {
-    EXPECT_TRUE(inChild([] {
-        if (unshare(CLONE_NEWNS) != 0) return 0;  // no privilege here: nothing to show
-        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 0;
+    const int outcome = qz::test::runWithPrivateMounts([] {
         if (mount("none", "/proc", "tmpfs", 0, nullptr) != 0) return 3;
         if (mount("none", "/sys", "tmpfs", 0, nullptr) != 0) return 3;
         int bad = 0;
@@ -236,7 +212,9 @@ TEST(SystemFaults, WithoutProcAndSys) {
             bad += status != 2 || !buffer.untouchedFrom(0);
         }
         return bad == 0 ? 0 : 1;
-    }));
+    });
+    QZ_SKIP_IF_CHILD_SKIPPED(outcome, "no mount namespace here");
+    EXPECT_EQ(outcome, 0) << "1: a figure without the kernel's files, 3: setup failed";
 }
 
 // The kernel's files replaced, one at a time, by what a container or a
@@ -304,10 +282,7 @@ TEST(SystemFaults, CraftedKernelFiles) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.target) + " <- " + (c.text ? c.text : "a pipe"));
-        const int status = childStatus([&c] {
-            if (unshare(CLONE_NEWNS) != 0) return kNoPrivilege;
-            if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-                return kNoPrivilege;
+        const int status = qz::test::runWithPrivateMounts([&c] {
             char dir[] = "/tmp/qz_crafted_XXXXXX";
             if (!mkdtemp(dir)) return 3;
             std::string source = std::string(dir) + "/file";
@@ -328,7 +303,7 @@ TEST(SystemFaults, CraftedKernelFiles) {
             }
             return c.holds() && openDescriptors() == descriptors ? 0 : 2;
         });
-        if (status == kNoPrivilege) GTEST_SKIP() << "no mount namespace here";
+        QZ_SKIP_IF_CHILD_SKIPPED(status, "no mount namespace here");
         EXPECT_EQ(status, 0) << "1: wrong figure, 2: descriptors grew, 3: setup failed";
     }
 }

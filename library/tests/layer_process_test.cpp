@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "child_case.h"
 #include "nice_privilege.h"
 #include "platform.h"
 
@@ -170,25 +171,19 @@ TEST(LayerProcess, ExitedProcessIsNotChangedThroughItsOldHandle) {
 TEST(LayerProcess, RefusalByTheSystemIsReportedAsFailure) {
     // An unprivileged process may lower its priority but not raise it. Run
     // as nobody in a child, whoever runs the test.
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+    EXPECT_TRUE(qz::test::childHeld(qz::test::runInChild([] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
         struct rlimit noRaise {
             0, 0
         };
         setrlimit(RLIMIT_NICE, &noRaise);  // no leave to raise it, either
         HANDLE self = OpenProcess(PROCESS_SET_INFORMATION, FALSE, static_cast<DWORD>(getpid()));
-        if (!self) _exit(11);
-        if (!SetPriorityClass(self, BELOW_NORMAL_PRIORITY_CLASS)) _exit(12);
-        if (SetPriorityClass(self, HIGH_PRIORITY_CLASS)) _exit(13);  // claimed success
-        if (getpriority(PRIO_PROCESS, 0) != 10) _exit(14);
-        _exit(CloseHandle(self) ? 0 : 15);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        if (!self) return 11;
+        if (!SetPriorityClass(self, BELOW_NORMAL_PRIORITY_CLASS)) return 12;
+        if (SetPriorityClass(self, HIGH_PRIORITY_CLASS)) return 13;  // claimed success
+        if (getpriority(PRIO_PROCESS, 0) != 10) return 14;
+        return CloseHandle(self) ? 0 : 15;
+    })));
 }
 
 TEST(LayerWindow, NoDisplayStoresNothing) {

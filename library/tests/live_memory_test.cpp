@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "child_case.h"
 #include "memory_cgroup.h"
 #include "memory_status.h"
 #include "qztalvex.h"
@@ -110,24 +111,21 @@ long long virtualBytes() {
 TEST(LiveMemory, VirtualFollowsTheAddressSpaceLimitAndTheProcessSize) {
     // Run in a child so the limit stays there. The limit is set 1 GiB above
     // what the process already maps (a sanitizer's shadow maps a great deal).
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int status = qz::test::runInChild([] {
         constexpr long long MiB = 1 << 20, userSpace = (1ll << 47) - 4096;
         const long long limitBytes = virtualBytes() + 1024 * MiB;
-        if (limitBytes >= userSpace) _exit(0);  // no lower limit to show
+        if (limitBytes >= userSpace) return qz::test::kChildSkipped;
         const rlimit limit{static_cast<rlim_t>(limitBytes), static_cast<rlim_t>(limitBytes)};
-        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+        if (setrlimit(RLIMIT_AS, &limit) != 0) return 2;
         const std::int32_t total = qzGetMemorySize(4, 2);
         const std::int32_t avail = qzGetMemorySize(5, 2);
         const long long expected = (limitBytes - virtualBytes()) / MiB;
-        _exit(total == limitBytes / MiB && std::llabs(avail - expected) <= 2 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        return total == limitBytes / MiB && std::llabs(avail - expected) <= 2 ? 0 : 1;
+    });
     // Without a limit this 64-bit process sees its whole user address space.
     EXPECT_EQ(qzGetMemorySize(4, 2), 134217727);
+    QZ_SKIP_IF_CHILD_SKIPPED(status, "the process maps too much to set a lower limit under it");
+    EXPECT_EQ(status, 0) << "1: figures do not follow the limit, 2: limit not set";
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // starts its own Xvfb on a display number the server picks itself, and a
 // window of ours in a child process. Also a server that dies mid-call and a
 // socket that never answers.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -11,9 +13,6 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <dirent.h>
-#include <fcntl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -27,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_case.h"
 #include "nice_privilege.h"
 #include "qztalvex.h"
 
@@ -228,30 +228,24 @@ std::vector<int> openSockets() {
 // pointer hidden is let go, and nothing is written to or closed of what now
 // sits on its numbers.
 TEST_F(OnXvfb, KeptCursorConnectionNeverTouchesAnotherFile) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    EXPECT_TRUE(qz::test::childHeld(qz::test::runInChild([] {
         const auto before = openSockets();
-        if (qzShowCursor(0) != -1) _exit(2);
+        if (qzShowCursor(0) != -1) return 2;
         std::vector<int> kept;
         for (int fd : openSockets())
             if (std::find(before.begin(), before.end(), fd) == before.end()) kept.push_back(fd);
-        if (kept.empty()) _exit(3);  // nothing kept: the pointer was not hidden
+        if (kept.empty()) return 3;  // nothing kept: the pointer was not hidden
         int pipes[2];
-        if (pipe2(pipes, O_NONBLOCK) != 0) _exit(4);
+        if (pipe2(pipes, O_NONBLOCK) != 0) return 4;
         for (int fd : kept)
-            if (dup2(pipes[1], fd) != fd) _exit(5);  // the program's own file now
-        if (qzShowCursor(1) != 0) _exit(6);
+            if (dup2(pipes[1], fd) != fd) return 5;  // the program's own file now
+        if (qzShowCursor(1) != 0) return 6;
         char byte;
-        if (read(pipes[0], &byte, 1) != -1 || errno != EAGAIN) _exit(7);  // nothing written
+        if (read(pipes[0], &byte, 1) != -1 || errno != EAGAIN) return 7;  // nothing written
         for (int fd : kept)
-            if (fcntl(fd, F_GETFD) < 0) _exit(8);  // and nothing closed
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+            if (fcntl(fd, F_GETFD) < 0) return 8;  // and nothing closed
+        return 0;
+    })));
 }
 
 TEST_F(OnXvfb, ClaimedPidOfAnotherUsersWindowIsNotBelieved) {

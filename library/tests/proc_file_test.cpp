@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "child_case.h"
 #include "meminfo.h"
 #include "platform.h"
 #include "proc_stat.h"
@@ -136,18 +137,6 @@ TEST(KernelFiles, NothingMakesTheCallWait) {
     rmdir(fifo);
 }
 
-// Runs body in a child made by make and reports whether it exited 0.
-template <typename Make, typename Body>
-testing::AssertionResult inChild(Make make, Body body) {
-    const pid_t child = make();
-    if (child < 0) return testing::AssertionFailure() << "no child";
-    if (child == 0) _exit(body());
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "child status " << status;
-}
-
 pid_t rawFork() {
 #ifdef SYS_fork
     return static_cast<pid_t>(syscall(SYS_fork));
@@ -178,7 +167,7 @@ std::uint64_t intervals(const FILETIME &time) {
 // kernel's, and every one of the program's descriptors stays open, unread
 // and unmoved, in the program and in its children.
 TEST(KernelFiles, ProgramsOwnDescriptorsAreNeverTakenForOurs) {
-    EXPECT_TRUE(inChild(fork, [] {
+    EXPECT_TRUE(qz::test::childHeld(qz::test::runInChild([] {
         MEMORYSTATUSEX status{};
         FILETIME idle{}, kernel{}, user{};
         if (!GlobalMemoryStatusEx(&status) || !GetSystemTimes(&idle, &kernel, &user)) return 2;
@@ -212,11 +201,13 @@ TEST(KernelFiles, ProgramsOwnDescriptorsAreNeverTakenForOurs) {
             return true;
         };
         if (!untouched()) return 8;
-        if (!inChild(fork, [&] { return untouched() ? 0 : 1; })) return 9;
-        if (!inChild(_Fork, [&] { return untouched() ? 0 : 1; })) return 9;
+        if (!qz::test::childHeld(qz::test::runInChild([&] { return untouched() ? 0 : 1; })))
+            return 9;
+        if (!qz::test::childHeld(qz::test::runInChild([&] { return untouched() ? 0 : 1; }, _Fork)))
+            return 9;
         char got = 0;
         return read(ends[0], &got, 1) == 1 && got == 'x' ? 0 : 10;
-    }));
+    })));
 }
 
 // Every child reads its own figures, whatever made it: its own 1 GiB
@@ -230,20 +221,23 @@ TEST(KernelFiles, EveryChildReadsItsOwnStatm) {
         pid_t (*make)();
     } kMakers[] = {{"fork", fork}, {"_Fork", _Fork}, {"raw fork system call", rawFork}};
     for (const auto &maker : kMakers) {
-        EXPECT_TRUE(inChild(maker.make, [] {
-            const std::size_t size = std::size_t{1} << 30;
-            if (mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1,
-                     0) == MAP_FAILED)
-                return 2;
-            const std::uint64_t before = virtualBytesOf(getpid());
-            MEMORYSTATUSEX status{};
-            if (!GlobalMemoryStatusEx(&status)) return 3;
-            const std::uint64_t after = virtualBytesOf(getpid());
-            const std::uint64_t total = status.ullTotalVirtual;
-            const bool within = status.ullAvailVirtual >= total - std::max(before, after) &&
-                                status.ullAvailVirtual <= total - std::min(before, after);
-            return within ? 0 : 1;
-        })) << maker.name;
+        EXPECT_TRUE(qz::test::childHeld(qz::test::runInChild(
+            [] {
+                const std::size_t size = std::size_t{1} << 30;
+                if (mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1,
+                         0) == MAP_FAILED)
+                    return 2;
+                const std::uint64_t before = virtualBytesOf(getpid());
+                MEMORYSTATUSEX status{};
+                if (!GlobalMemoryStatusEx(&status)) return 3;
+                const std::uint64_t after = virtualBytesOf(getpid());
+                const std::uint64_t total = status.ullTotalVirtual;
+                const bool within = status.ullAvailVirtual >= total - std::max(before, after) &&
+                                    status.ullAvailVirtual <= total - std::min(before, after);
+                return within ? 0 : 1;
+            },
+            maker.make)))
+            << maker.name;
     }
 }
 

@@ -201,19 +201,15 @@ class PaintWatch : public QObject {
 TEST_F(StandinActions, RepaintDrawsEveryControlBetweenStartAndEnd) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     static PaintWatch watch;
-    static std::size_t atStart, atEnd;
+    static std::size_t atEnd;
     const auto children = form->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
     for (QWidget *child : children) child->installEventFilter(&watch);
     form->installEventFilter(&watch);
     script().frequency = 1000;
     script().onCall = [](const char *function, std::int32_t) {
-        if (std::strcmp(function, "qzHighCounterStart") == 0) {
-            watch.painted.clear();
-            atStart = 0;
-        }
+        if (std::strcmp(function, "qzHighCounterStart") == 0) watch.painted.clear();
         if (std::strcmp(function, "qzHighCounterEnd") == 0) atEnd = watch.painted.size();
     };
     press(*form, "Command2");
-    EXPECT_EQ(atStart, 0u);
     EXPECT_EQ(atEnd, std::size_t(children.size()) + 1);  // every control and the form
 }

@@ -12,14 +12,14 @@ built program with accessibility on, then, as a screen reader would:
     which change from moment to moment, by form).
 Every process it starts is ended on every path out.
 
-Usage: atspi_test.py TALVEXVIEW QZFIGURES LIBRARY_DIR EXPECTED_LAYOUT_H
+Usage: atspi_test.py TALVEXVIEW QZFIGURES LIBRARY_DIR LAYOUT_TOOL
   QZFIGURES prints the memory lines as the library gives them; it is run
   with the library of LIBRARY_DIR, the one the program finds beside itself.
-  EXPECTED_LAYOUT_H is the window tests' table of the controls as shown.
+  LAYOUT_TOOL (talvexview_layout) prints the window's layout table as JSON.
 """
 
-import ast
 import ctypes
+import json
 import os
 import re
 import select
@@ -65,30 +65,26 @@ class Failure(Exception):
 
 # --- the expected controls --------------------------------------------------
 
-_ENTRY = re.compile(
-    r'\{\.kind = (?P<kind>[LB]), \.name = "(?P<name>[^"]+)",(?: \.index = (?P<index>[0-9]+),)?'
-    r'[^{}]*\{[^{}]*\}[^{}]*?\.caption = (?P<caption>(?:"(?:[^"\\\n]|\\.)*"\s*)+)\}'
-)
-
-
-def expected_controls(path):
+def expected_controls(layout_tool):
     """{name: (kind, caption)} of the labels and buttons, from the window's
-    own layout table."""
-    with open(path, encoding="utf-8") as table:
-        text = table.read()
-    controls = {}
-    for entry in _ENTRY.finditer(text):
-        # Adjacent C string literals join as Python's do.
-        caption = ast.literal_eval("(" + entry["caption"] + ")")
-        name = entry["name"]
-        if entry["index"] is not None:
-            name += f"({entry['index']})"
-        controls[name] = (entry["kind"], caption)
-    kinds = [kind for kind, _ in controls.values()]
-    if kinds.count("L") != 41 or kinds.count("B") != 4:
+    own layout table as its dump tool prints it."""
+    try:
+        dump = subprocess.run(
+            [layout_tool], check=True, capture_output=True, text=True, timeout=60
+        ).stdout
+    except (OSError, subprocess.SubprocessError) as error:
+        raise Failure(f"cannot read the layout from {layout_tool}: {error}") from None
+    kinds = {"label": "L", "button": "B"}
+    controls = {
+        control["name"]: (kinds[control["kind"]], control["caption"])
+        for control in json.loads(dump)["controls"]
+        if control["kind"] in kinds
+    }
+    letters = [kind for kind, _ in controls.values()]
+    if letters.count("L") != 41 or letters.count("B") != 4:
         raise Failure(
-            f"{path}: read {kinds.count('L')} labels and {kinds.count('B')} buttons from the "
-            "table, not 41 and 4: has its layout changed?"
+            f"{layout_tool}: {letters.count('L')} labels and {letters.count('B')} buttons in "
+            "the table, not 41 and 4: has its layout changed?"
         )
     return controls
 
@@ -348,8 +344,8 @@ def library_totals(figures_path, library_dir):
     return {selector: lines[selector - 1] for selector in TOTALS}
 
 
-def run(program_path, figures_path, library_dir, layout_path, processes, work):
-    controls = expected_controls(layout_path)
+def run(program_path, figures_path, library_dir, layout_tool, processes, work):
+    controls = expected_controls(layout_tool)
     start_buses(processes, work)
 
     import pyatspi  # connects to the accessibility bus as it loads

@@ -2,7 +2,6 @@
 # window are cross-built for 32- and 64-bit Windows by the tests themselves,
 # both read as files, and both run under wine (32-bit wine where the machine
 # has it; the 32-bit tests skip, saying why, where it has not).
-option(QZ_WINDOWS_TESTS "Cross-build the library for Windows and test it" ON)
 if(NOT QZ_WINDOWS_TESTS)
   return()
 endif()
