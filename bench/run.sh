@@ -11,7 +11,20 @@ qz_need "${QZ_BUILD_PACKAGES[@]}" libbenchmark-dev libuv1-dev mingw-w64 wine64 x
 build=${QZ_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target qztalvex_bench window_probe
-"$build/bin/qztalvex_bench" "$@"
+# The priority and cursor rows talk to an X server: a private Xvfb where
+# none is given.
+if [ -n "${DISPLAY:-}" ]; then
+    "$build/bin/qztalvex_bench" "$@"
+else
+    : >"$build/bench-xvfb.display"
+    Xvfb -displayfd 1 -nolisten tcp -screen 0 640x480x24 >"$build/bench-xvfb.display" 2>/dev/null &
+    xvfb=$!
+    for _ in $(seq 100); do [ -s "$build/bench-xvfb.display" ] && break; sleep 0.1; done
+    DISPLAY=":$(head -n1 "$build/bench-xvfb.display")" "$build/bin/qztalvex_bench" "$@" || status=$?
+    kill "$xvfb"
+    wait "$xvfb" 2>/dev/null || true
+    [ "${status:-0}" -eq 0 ] || exit "$status"
+fi
 echo
 echo "window (Qt, offscreen):"
 "$build/bin/window_probe"

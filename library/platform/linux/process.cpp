@@ -5,8 +5,10 @@
 // holds the process id, the access it was opened with and, where the kernel
 // offers them, a pidfd: it tells a process that has since exited apart from
 // a newcomer that was given the same id, so a handle never acts on a
-// process it was not opened for. CloseHandle gives back the slot and the
-// descriptor.
+// process it was not opened for. A process named by the window routine
+// comes with the pidfd that routine proved to be the window owner's
+// (window_owner.h), which the handle takes over. CloseHandle gives back the
+// slot and the descriptor.
 //
 // Priority classes become nice values by the mapping libuv uses: realtime
 // -20, high -14, above normal -7, normal 0, below normal 10, idle 19. The
@@ -14,9 +16,7 @@
 // thread where the platform keeps one per process.
 
 #include <dirent.h>
-#include <poll.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,7 +27,9 @@
 #include <optional>
 
 #include "handle_table.h"
+#include "pidfd.h"
 #include "platform.h"
+#include "window_owner.h"
 
 namespace {
 
@@ -43,30 +45,33 @@ struct Entry {
 
 qz::os::HandleTable<Entry> processes;
 
-int openPidfd(DWORD pid) {
-#ifdef SYS_pidfd_open
-    return static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
-#else
-    errno = ENOSYS;
-    return -1;
-#endif
-}
-
 // Whether the process is there to be opened (a zombie still is).
 bool exists(DWORD pid) {
     return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
-// A pidfd turns readable once its process has exited. A signal that cuts
-// the look short says nothing about the process: look again.
 bool exited(const Entry &entry) {
-    if (entry.pidfd < 0) return !exists(entry.pid);
-    for (;;) {
-        pollfd ready{entry.pidfd, POLLIN, 0};
-        const int count = poll(&ready, 1, 0);
-        if (count >= 0) return count > 0;
-        if (errno != EINTR) return true;  // cannot tell: act on nothing
-    }
+    return entry.pidfd < 0 ? !exists(entry.pid) : qz::os::pidfdExited(entry.pidfd);
+}
+
+// The pidfd the window routine left on this thread: the process it
+// proved, the process id belongs to it and this process opened it.
+struct LeftPidfd {
+    pid_t pid = 0;
+    int pidfd = -1;
+    pid_t opener = 0;
+};
+thread_local LeftPidfd left;
+
+// Takes the pidfd out of the slot; -1 when the slot is empty or what it
+// names is not provably ours any more (a fork, or a program that closed
+// the number and put a file of its own on it: then it is let go untouched).
+int takeLeft() {
+    const LeftPidfd held = left;
+    left = {};
+    if (held.pidfd < 0 || held.opener != getpid() || !qz::os::isPidfdFor(held.pidfd, held.pid))
+        return -1;
+    return held.pidfd;
 }
 
 std::optional<int> niceValue(DWORD priorityClass) {
@@ -111,12 +116,33 @@ bool setProcessNice(DWORD pid, int nice) {
 
 }  // namespace
 
+namespace qz::os {
+
+void leaveOwnerPidfd(pid_t pid, int pidfd) {
+    const int earlier = takeLeft();
+    if (earlier >= 0) close(earlier);
+    left = {pid, pidfd, getpid()};
+}
+
+int takeOwnerPidfd(pid_t pid) {
+    const pid_t leftFor = left.pid;
+    const int pidfd = takeLeft();
+    if (pidfd >= 0 && leftFor != pid) {
+        close(pidfd);
+        return -1;
+    }
+    return pidfd;
+}
+
+}  // namespace qz::os
+
 HANDLE OpenProcess(DWORD access, BOOL /*inheritHandle*/, DWORD processId) {
     // Handles here never pass to child processes, so inheritance has no
     // meaning; the platform's id 0 (its idle process) cannot be opened.
     if (processId == 0 || processId > INT32_MAX) return nullptr;
 
-    int pidfd = openPidfd(processId);
+    int pidfd = qz::os::takeOwnerPidfd(static_cast<pid_t>(processId));
+    if (pidfd < 0) pidfd = qz::os::openPidfd(static_cast<pid_t>(processId));
     if (pidfd < 0) {
         if (errno != ENOSYS && errno != EPERM) return nullptr;  // ESRCH: no such process
         if (!exists(processId)) return nullptr;
