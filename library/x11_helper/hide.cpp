@@ -3,7 +3,8 @@
 // when the connection closes, however this process ends. So the helper
 // hides it, says so, and stays until the library ends it (SIGTERM: it
 // shows the pointer first, so that it is back when the library's call
-// returns), until the host process ends (its pidfd turns readable), or
+// returns), until the host process ends (the pidfd the library passed
+// turns readable), or
 // until the server drops the connection.
 
 #include "hide.h"
@@ -12,7 +13,6 @@
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 #include <xcb/xfixes.h>
 
@@ -36,17 +36,6 @@ bool speaksXfixes4(const Display &x) {
     return ok;
 }
 
-// A pidfd for the host, once it is known to be this process's parent: a
-// host that has already gone has left this process to another parent.
-int watchHost(pid_t host) {
-    const int fd = static_cast<int>(syscall(SYS_pidfd_open, host, 0));
-    if (fd >= 0 && getppid() != host) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 enum class Woken { Host, Term, Server };
 
 Woken waitForEnd(const Display &x, int host, int term) {
@@ -68,9 +57,8 @@ Woken waitForEnd(const Display &x, int host, int term) {
 
 }  // namespace
 
-int hidePointer(pid_t host) {
-    const int hostFd = watchHost(host);
-    if (hostFd < 0) return 1;
+int hidePointer() {
+    const int hostFd = kHostFd;
     sigset_t term;
     sigemptyset(&term);
     sigaddset(&term, SIGTERM);

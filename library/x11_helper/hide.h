@@ -1,10 +1,8 @@
 // The helper's "hide" mode: the pointer hidden for as long as it runs.
 #pragma once
 
-#include <sys/types.h>
-
 namespace qz::x11 {
 
-int hidePointer(pid_t host);
+int hidePointer();
 
 }  // namespace qz::x11

@@ -1,6 +1,6 @@
 // qztalvex-x11: the X11 conversations of libqztalvex, in a process of their
 // own. The library starts it (x11_helper_protocol.h) with descriptor 3 as
-// its channel, the standard streams on /dev/null and an environment of
+// its channel and 4 watching the host, the standard streams on /dev/null and an environment of
 // DISPLAY, XAUTHORITY and HOME; nothing it does, prints or suffers reaches
 // the library's host. Not meant to be run by hand.
 
@@ -35,11 +35,9 @@ constexpr unsigned kLifeLimitSeconds = 5;
 int main(int argc, char **argv) {
     signal(SIGPIPE, SIG_IGN);  // a closed channel or socket is an error value here
     alarm(kLifeLimitSeconds);
-    unsigned long value = 0;
-    if (argc != 3) return 2;
-    if (std::strcmp(argv[1], "owner") == 0 && parseNumber(argv[2], UINT32_MAX, value))
-        return qz::x11::answerOwners(static_cast<std::uint32_t>(value));
-    if (std::strcmp(argv[1], "hide") == 0 && parseNumber(argv[2], INT32_MAX, value))
-        return qz::x11::hidePointer(static_cast<pid_t>(value));
+    unsigned long window = 0;
+    if (argc == 3 && std::strcmp(argv[1], "owner") == 0 && parseNumber(argv[2], UINT32_MAX, window))
+        return qz::x11::answerOwners(static_cast<std::uint32_t>(window));
+    if (argc == 2 && std::strcmp(argv[1], "hide") == 0) return qz::x11::hidePointer();
     return 2;
 }

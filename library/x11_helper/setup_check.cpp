@@ -40,6 +40,7 @@ std::optional<std::uint32_t> rootOfScreen(const std::uint8_t *setup, std::size_t
     const std::size_t vendorLength = half(setup + 24);
     const std::size_t screenCount = setup[28];
     const std::size_t formatCount = setup[29];
+    std::optional<std::uint32_t> found;
     std::size_t at = kHeader;
     if (padded(vendorLength) > size - at) return std::nullopt;
     at += padded(vendorLength);
@@ -57,9 +58,9 @@ std::optional<std::uint32_t> rootOfScreen(const std::uint8_t *setup, std::size_t
             if (visualCount * kVisual > size - at) return std::nullopt;
             at += visualCount * kVisual;
         }
-        if (i == static_cast<std::size_t>(screen)) return root;
+        if (i == static_cast<std::size_t>(screen)) found = root;
     }
-    return std::nullopt;
+    return found;  // only once every screen the block announces is there
 }
 
 }  // namespace qz::x11

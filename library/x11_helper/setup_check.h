@@ -11,7 +11,8 @@ namespace qz::x11 {
 
 // The root window of screen number `screen`, or nothing when the block
 // (size bytes, as libxcb keeps it: the 8-byte header first) is too short for
-// a vendor string, format list or screen it announces, or has no such screen.
+// a vendor string, format list or any screen it announces, or has no such
+// screen.
 std::optional<std::uint32_t> rootOfScreen(const std::uint8_t *setup, std::size_t size, int screen);
 
 }  // namespace qz::x11

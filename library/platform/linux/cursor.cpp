@@ -10,7 +10,8 @@
 // by itself when this process ends, however it ends: the server shows the
 // pointer again when its client goes. Without a display, or when the
 // helper cannot hide the pointer within the call's time, only the count
-// moves.
+// moves, and a display that failed once is not tried again until the
+// count is back at 0: each try may cost the call's whole time limit.
 //
 // No lock is held while a helper starts or ends: one thread at a time
 // brings the pointer in line with the count, and a thread that finds that
@@ -23,7 +24,6 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 
 #include "helper_process.h"
 #include "pidfd.h"
@@ -38,7 +38,8 @@ std::atomic<bool> following{false};    // a thread is bringing the pointer in li
 
 // The hiding helper; touched only by the thread that holds `following`.
 qz::os::HelperChild hider;
-pid_t hiderOwner = 0;  // the process that started it
+pid_t hiderOwner = 0;     // the process that started it
+bool hideFailed = false;  // for this stretch below zero: not tried again until it ends
 
 // A fork child's first call: the count and the work of a parent's thread
 // are the parent's; the child starts from 0 with nothing hidden.
@@ -48,6 +49,7 @@ void takeCount() {
     if (seen == self || !countOwner.compare_exchange_strong(seen, self)) return;
     if (seen == 0) return;  // this process's first call
     displayCount.store(0, std::memory_order_relaxed);
+    hideFailed = false;
     following.store(false, std::memory_order_release);
 }
 
@@ -56,9 +58,7 @@ bool hiding() {
 }
 
 void hidePointer(qz::os::Deadline deadline) {
-    char host[16];
-    std::snprintf(host, sizeof host, "%d", static_cast<int>(getpid()));
-    qz::os::HelperRun helper("hide", host, deadline);
+    qz::os::HelperRun helper("hide", nullptr, deadline);
     char said = 0;
     if (!helper.receive(&said, 1) || said != qz::x11::kHidden) return;  // ended as it goes
     hider = helper.release();
@@ -81,10 +81,13 @@ void followCount(qz::os::Deadline deadline) {
         bool hide;
         do {
             hide = displayCount.load(std::memory_order_relaxed) < 0;
-            if (hide && !hiding())
+            if (hide && !hiding() && !hideFailed) {
                 hidePointer(deadline);
-            else if (!hide && hiding())
-                showPointer(deadline);
+                hideFailed = !hiding();
+            } else if (!hide) {
+                if (hiding()) showPointer(deadline);
+                hideFailed = false;
+            }
         } while (hide != (displayCount.load(std::memory_order_relaxed) < 0) &&
                  std::chrono::steady_clock::now() < deadline);
         following.store(false, std::memory_order_release);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/sched.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -68,37 +69,80 @@ struct KernelSigaction {
     unsigned long mask[64 / (8 * sizeof(unsigned long))];
 };
 
-// The child's life from the clone to the exec: system calls alone, no
-// library state (locks, the allocator, the sanitizers' records) that the
-// clone may have copied half-changed. It never returns.
 #if defined(__clang__) || defined(__GNUC__)
-__attribute__((no_sanitize("address", "thread", "undefined")))
+#define QZ_RAW_CHILD __attribute__((no_sanitize("address", "thread", "undefined")))
+#else
+#define QZ_RAW_CHILD
 #endif
-[[noreturn]] void
-becomeHelper(int channel, const Launch &launch) noexcept {
-    const long keep = x11::kChannelFd;
-    if (channel == keep ? syscall(SYS_fcntl, keep, F_SETFD, 0) != 0
-                        : syscall(SYS_dup3, channel, keep, 0) != keep)
-        syscall(SYS_exit_group, 127);
-    if (syscall(SYS_close_range, keep + 1, ~0U, 0) != 0) {
-        for (long fd = keep + 1; fd < 65536; ++fd) syscall(SYS_close, fd);
+
+QZ_RAW_CHILD [[noreturn]] void leave(long status) noexcept {
+    syscall(SYS_exit_group, status);
+    __builtin_unreachable();
+}
+
+// The helper proper: a child of the supervisor below, which it does not
+// outlive, with no signal blocked; then the program.
+QZ_RAW_CHILD [[noreturn]] void runHelper(long supervisor, const Launch &launch) noexcept {
+    syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+    if (syscall(SYS_getppid) != supervisor) leave(127);
+    const unsigned long none[sizeof KernelSigaction::mask / sizeof(unsigned long)] = {};
+    syscall(SYS_rt_sigprocmask, SIG_SETMASK, none, nullptr, sizeof none);
+    syscall(SYS_execve, launch.path, launch.argv, launch.envp);
+    leave(127);
+}
+
+// The host's child, from the clone on: system calls alone, no library state
+// (locks, the allocator, the sanitizers' records) that the clone may have
+// copied half-changed. An exec would have the kernel report the child's end
+// with SIGCHLD again, so this process never execs: it starts the helper as
+// its own child, passes SIGTERM on to it and ends when it ends, with its
+// status. Every signal stays blocked here; they are taken one by one.
+QZ_RAW_CHILD [[noreturn]] void superviseHelper(int channel, const Launch &launch) noexcept {
+    // The host, for the helper to watch: alive now, as it waits in the call.
+    const long host = syscall(SYS_pidfd_open, syscall(SYS_getppid), 0);
+    const long channelCopy = syscall(SYS_fcntl, channel, F_DUPFD, 16);
+    const long hostCopy = syscall(SYS_fcntl, host, F_DUPFD, 16);
+    if (host < 0 || channelCopy < 0 || hostCopy < 0 ||
+        syscall(SYS_dup3, channelCopy, x11::kChannelFd, 0) != x11::kChannelFd ||
+        syscall(SYS_dup3, hostCopy, x11::kHostFd, 0) != x11::kHostFd)
+        leave(127);
+    if (syscall(SYS_close_range, x11::kHostFd + 1, ~0U, 0) != 0) {
+        for (long fd = x11::kHostFd + 1; fd < 65536; ++fd) syscall(SYS_close, fd);
     }
     for (long fd = 0; fd < 3; ++fd) syscall(SYS_close, fd);
     if (syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDWR) != 0 || syscall(SYS_dup3, 0, 1, 0) != 1 ||
         syscall(SYS_dup3, 0, 2, 0) != 2)
-        syscall(SYS_exit_group, 127);
-    // Every signal handled by default (the host's handlers are the host's),
-    // then none blocked: the mask the host had, fully blocked for the
-    // clone, would otherwise pass through the exec.
+        leave(127);
+    // Out of the host's session and process group: the terminal's signals
+    // and the host's kill(0, ...) are the host's.
+    syscall(SYS_setsid);
+    // Every signal handled by default, none ignored: the host's handlers
+    // and ignored signals are the host's.
     const KernelSigaction byDefault{};
     for (long signal = 1; signal <= 64; ++signal)
         if (signal != SIGKILL && signal != SIGSTOP)
             syscall(SYS_rt_sigaction, signal, &byDefault, nullptr, sizeof byDefault.mask);
-    const unsigned long none[sizeof KernelSigaction::mask / sizeof(unsigned long)] = {};
-    syscall(SYS_rt_sigprocmask, SIG_SETMASK, none, nullptr, sizeof none);
-    syscall(SYS_execve, launch.path, launch.argv, launch.envp);
-    syscall(SYS_exit_group, 127);
-    __builtin_unreachable();
+
+    const long self = syscall(SYS_getpid);
+    clone_args fork{};
+    fork.exit_signal = SIGCHLD;
+    long helper = syscall(SYS_clone3, &fork, sizeof fork);
+    if (helper < 0 && errno == ENOSYS) helper = syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0);
+    if (helper == 0) runHelper(self, launch);
+    if (helper < 0) leave(127);
+
+    unsigned long waited[sizeof KernelSigaction::mask / sizeof(unsigned long)] = {};
+    for (const int signal : {SIGTERM, SIGCHLD}) {
+        const unsigned bit = static_cast<unsigned>(signal - 1);
+        waited[bit / (8 * sizeof(unsigned long))] |= 1UL << (bit % (8 * sizeof(unsigned long)));
+    }
+    for (;;) {
+        const long signal = syscall(SYS_rt_sigtimedwait, waited, nullptr, nullptr, sizeof waited);
+        if (signal == SIGTERM) syscall(SYS_kill, helper, SIGTERM);
+        int status = 0;
+        if (signal == SIGCHLD && syscall(SYS_wait4, helper, &status, WNOHANG, nullptr) == helper)
+            leave(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
 }
 
 // A child with a pidfd and no exit signal: no SIGCHLD, and invisible to a
@@ -167,7 +211,7 @@ HelperRun::HelperRun(const char *mode, const char *argument, Deadline deadline)
     pthread_sigmask(SIG_SETMASK, &all, &previous);
     int pidfd = -1;
     const long pid = cloneQuietly(&pidfd);
-    if (pid == 0) becomeHelper(pair[1], launch);
+    if (pid == 0) superviseHelper(pair[1], launch);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     close(pair[1]);
     if (pid < 0) {  // not allowed to make processes (RLIMIT_NPROC, a seccomp filter)

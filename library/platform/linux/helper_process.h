@@ -1,8 +1,10 @@
 // One run of the library's X11 helper program, started so that the host
 // process cannot tell: no SIGCHLD, no child that the host's waitpid(-1)
-// sees (a clone with a pidfd and no exit signal), none of the host's
-// descriptors, standard streams on /dev/null, default signal handling, and
-// an environment of DISPLAY, XAUTHORITY and HOME alone. The library talks to
+// sees, none of the host's descriptors, standard streams on /dev/null,
+// default signal handling, its own session, and an environment of DISPLAY,
+// XAUTHORITY and HOME alone. The host's child is a clone with a pidfd and
+// no exit signal that never execs (an exec would bring SIGCHLD back); it
+// starts the program as its own child and lives exactly as long. The library talks to
 // it over a socket, and every wait is held to the call's deadline: at the
 // deadline the helper is killed and reaped.
 #pragma once
@@ -31,8 +33,9 @@ void endHelper(HelperChild child, int signal, Deadline deadline);
 
 class HelperRun {
   public:
-    // Starts the helper with mode and argument (x11_helper_protocol.h);
-    // check started(). Nothing is started without $DISPLAY.
+    // Starts the helper with mode and argument, which may be null
+    // (x11_helper_protocol.h); check started(). Nothing is started without
+    // $DISPLAY.
     HelperRun(const char *mode, const char *argument, Deadline deadline);
     ~HelperRun();  // finish()
     HelperRun(const HelperRun &) = delete;

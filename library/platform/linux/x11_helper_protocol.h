@@ -1,12 +1,13 @@
 // What the library and its X11 helper program (library/x11_helper/) say to
 // each other. The library starts the helper with one stream socket of a
-// pair on descriptor 3 and nothing else of its own; both sides are built
-// together, so records cross as they lie in memory.
+// pair on descriptor 3, a pidfd for the host process on descriptor 4 and
+// nothing else; both sides are built together, so records cross as they lie
+// in memory.
 //
 //   qztalvex-x11 owner WINDOW    each byte kAsk read asks the server afresh
 //                                which process made WINDOW; one OwnerAnswer
 //                                goes back per ask. End of input ends it.
-//   qztalvex-x11 hide HOST_PID   hides the pointer on the display's default
+//   qztalvex-x11 hide           hides the pointer on the display's default
 //                                screen, writes kHidden once the server has
 //                                done it, then stays connected until
 //                                SIGTERM (it shows the pointer and leaves),
@@ -18,6 +19,7 @@
 namespace qz::x11 {
 
 inline constexpr int kChannelFd = 3;
+inline constexpr int kHostFd = 4;  // a pidfd for the host process
 inline constexpr char kHelperDirectory[] = "qztalvex";
 inline constexpr char kHelperName[] = "qztalvex-x11";
 
