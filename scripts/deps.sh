@@ -15,11 +15,11 @@ qz_need() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-# What building the library and the window needs (the library's X client
-# code is compiled against libxcb's headers and links nothing of X).
+# What building the library and the window needs (the library's X11 helper
+# program links libxcb and its res and xfixes extensions; the library itself
+# links nothing of X).
 QZ_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev
-                   fonts-liberation libx11-dev libxcb1-dev libxcb-res0-dev libxcb-xfixes0-dev
-                   libxau-dev)
+                   fonts-liberation libx11-dev libxcb1-dev libxcb-res0-dev libxcb-xfixes0-dev)
 
 # What showing the window on a private X server and photographing it needs.
 QZ_XVFB_PACKAGES=(xvfb x11-utils xdotool imagemagick)

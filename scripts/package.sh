@@ -76,6 +76,9 @@ split_debug libqztalvex1 "debian/libqztalvex1/usr/lib/$multiarch/libqztalvex.so.
 strip --remove-section=.comment --remove-section=.note --strip-unneeded \
     "debian/libqztalvex1/usr/lib/$multiarch/libqztalvex.so.1.0.0"
 chmod 644 "debian/libqztalvex1/usr/lib/$multiarch/libqztalvex.so.1.0.0"
+split_debug libqztalvex1 "debian/libqztalvex1/usr/lib/$multiarch/qztalvex/qztalvex-x11"
+strip --remove-section=.comment --remove-section=.note \
+    "debian/libqztalvex1/usr/lib/$multiarch/qztalvex/qztalvex-x11"
 split_debug talvexview debian/talvexview/usr/bin/talvexview
 strip --remove-section=.comment --remove-section=.note debian/talvexview/usr/bin/talvexview
 

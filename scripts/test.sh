@@ -6,7 +6,7 @@ source scripts/deps.sh
 qz_need "${QZ_BUILD_PACKAGES[@]}" googletest libgtest-dev libbenchmark-dev libuv1-dev binutils dpkg-dev \
     mingw-w64 wine64 xvfb "${QZ_XVFB_PACKAGES[@]}" libx11-dev libxcb1 libxcb-res0 libxcb-xfixes0 libxau6 \
     "${QZ_PACKAGE_PACKAGES[@]}" lintian appstream desktop-file-utils man-db groff python3 \
-    python3-pyatspi at-spi2-core dbus-daemon dbus-session-bus-common
+    python3-pyatspi at-spi2-core dbus-daemon dbus-session-bus-common weston xwayland
 
 build=${QZ_BUILD_DIR:-build}
 # Warnings are errors in every build this command makes, and in no other.

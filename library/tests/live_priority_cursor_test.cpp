@@ -5,6 +5,8 @@
 // where no real server would. Every X conversation of the library happens in
 // its helper program, so the host-side cases check what the host sees: its
 // descriptors, signals, children, memory map and the processes reniced.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -20,9 +22,6 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <dirent.h>
-#include <fcntl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -481,8 +480,7 @@ void helperInheritsNothingOfTheHost(Session &s) {
     ASSERT_NE(dir, nullptr);
     while (const dirent *entry = readdir(dir)) {
         struct stat theirs {};
-        if (entry->d_name[0] == '.' ||
-            stat((fds + "/" + entry->d_name).c_str(), &theirs) != 0)
+        if (entry->d_name[0] == '.' || stat((fds + "/" + entry->d_name).c_str(), &theirs) != 0)
             continue;
         EXPECT_FALSE(theirs.st_ino == ours.st_ino && theirs.st_dev == ours.st_dev)
             << "descriptor " << entry->d_name << " is the host's pipe";
@@ -528,7 +526,8 @@ void hostKilledWhileHidingTakesTheHelper(Session &) {
     ASSERT_GE(host, 0);
     if (host == 0) {
         pid_t helper = 0;
-        if (qzShowCursor(0) == -1 && helpersOf(getpid()).size() == 1) helper = helpersOf(getpid())[0];
+        if (qzShowCursor(0) == -1 && helpersOf(getpid()).size() == 1)
+            helper = helpersOf(getpid())[0];
         (void)!write(report[1], &helper, sizeof helper);
         for (;;) pause();
     }

@@ -28,8 +28,10 @@ void put32(Bytes &b, std::size_t at, std::uint32_t v) {
 
 // A setup block: vendor string, formats, then screens with one depth of
 // `visuals` visuals each; its length field set to what it holds.
-Bytes setupBlock(std::size_t vendor, std::size_t formats, std::size_t screens, std::size_t visuals) {
-    const std::size_t size = 40 + (vendor + 3) / 4 * 4 + formats * 8 + screens * (40 + 8 + visuals * 24);
+Bytes setupBlock(std::size_t vendor, std::size_t formats, std::size_t screens,
+                 std::size_t visuals) {
+    const std::size_t size =
+        40 + (vendor + 3) / 4 * 4 + formats * 8 + screens * (40 + 8 + visuals * 24);
     Bytes b(size, 0);
     b[0] = 1;
     put16(b, 6, static_cast<std::uint16_t>((size - 8) / 4));
@@ -62,8 +64,10 @@ TEST(SetupBlock, LyingLengthsAreTurnedAway) {
         std::uint32_t value;
     };
     const Lie lies[] = {
-        {"vendor length 65535", 24, 2, 65535}, {"255 screens", 28, 1, 255},
-        {"255 formats", 29, 1, 255},           {"a depth count of 255", 40 + 8 + 56 + 39, 1, 255},
+        {"vendor length 65535", 24, 2, 65535},
+        {"255 screens", 28, 1, 255},
+        {"255 formats", 29, 1, 255},
+        {"a depth count of 255", 40 + 8 + 56 + 39, 1, 255},
         {"65535 visuals", 40 + 8 + 56 + 40 + 2, 2, 65535},
         {"a block longer than sent", 6, 2, 0x4000},
     };
@@ -79,7 +83,8 @@ TEST(SetupBlock, LyingLengthsAreTurnedAway) {
 }
 
 // A QueryClientIds reply with the given (client, mask, value words).
-Bytes clientIds(const std::vector<std::tuple<std::uint32_t, std::uint32_t, std::vector<std::uint32_t>>> &ids) {
+Bytes clientIds(
+    const std::vector<std::tuple<std::uint32_t, std::uint32_t, std::vector<std::uint32_t>>> &ids) {
     Bytes b(32, 0);
     put32(b, 8, static_cast<std::uint32_t>(ids.size()));
     for (const auto &[client, mask, values] : ids) {
@@ -143,7 +148,9 @@ TEST(ProcessMap, TheHelperBesideThisProgram) {
 }
 
 TEST(Pidfd, ThePidOfAnEntry) {
-    EXPECT_EQ(qz::os::pidInFdinfo("pos:\t0\nflags:\t02000002\nmnt_id:\t15\nino:\t1\nPid:\t4321\nNSpid:\t4321\n"), 4321);
+    EXPECT_EQ(qz::os::pidInFdinfo(
+                  "pos:\t0\nflags:\t02000002\nmnt_id:\t15\nino:\t1\nPid:\t4321\nNSpid:\t4321\n"),
+              4321);
     EXPECT_FALSE(qz::os::pidInFdinfo("pos:\t0\nflags:\t02\nmnt_id:\t15\nino:\t77\n"));
     EXPECT_FALSE(qz::os::pidInFdinfo("Pid:\t-1\n"));  // a pidfd of a process that has gone
     EXPECT_FALSE(qz::os::pidInFdinfo("Pid:\t12x\n"));
@@ -173,9 +180,9 @@ TEST(OwnerAnswer, BelievedFromTheCallersOwnUserOrRoot) {
     };
     const std::uint32_t done = qz::x11::kComplete;
     const Row rows[] = {
-        {4242, 1000, done, 1000, true},  {4242, 0, done, 1000, true},
+        {4242, 1000, done, 1000, true},   {4242, 0, done, 1000, true},
         {4242, 65534, done, 1000, false}, {4242, 65534, done, 0, false},
-        {4242, 1000, done, 0, false},    {0, 1000, done, 1000, false},
+        {4242, 1000, done, 0, false},     {0, 1000, done, 1000, false},
         {0x80000000u, 0, done, 0, false}, {4242, 1000, 0, 1000, false},
     };
     for (const Row &row : rows) {

@@ -29,8 +29,8 @@ namespace {
 bool speaksXfixes4(const Display &x) {
     const xcb_query_extension_reply_t *extension = xcb_get_extension_data(x.get(), &xcb_xfixes_id);
     if (!extension || !extension->present) return false;
-    xcb_xfixes_query_version_reply_t *version = xcb_xfixes_query_version_reply(
-        x.get(), xcb_xfixes_query_version(x.get(), 4, 0), nullptr);
+    xcb_xfixes_query_version_reply_t *version =
+        xcb_xfixes_query_version_reply(x.get(), xcb_xfixes_query_version(x.get(), 4, 0), nullptr);
     const bool ok = version && version->major_version >= 4;
     std::free(version);
     return ok;
@@ -39,7 +39,8 @@ bool speaksXfixes4(const Display &x) {
 enum class Woken { Host, Term, Server };
 
 Woken waitForEnd(const Display &x, int host, int term) {
-    pollfd fds[] = {{host, POLLIN, 0}, {term, POLLIN, 0}, {xcb_get_file_descriptor(x.get()), POLLIN, 0}};
+    pollfd fds[] = {
+        {host, POLLIN, 0}, {term, POLLIN, 0}, {xcb_get_file_descriptor(x.get()), POLLIN, 0}};
     for (;;) {
         if (poll(fds, 3, -1) < 0) {
             if (errno == EINTR) continue;

@@ -33,8 +33,8 @@
 namespace {
 
 std::atomic<int> displayCount{0};
-std::atomic<pid_t> countOwner{0};      // the process whose count displayCount is
-std::atomic<bool> following{false};    // a thread is bringing the pointer in line
+std::atomic<pid_t> countOwner{0};    // the process whose count displayCount is
+std::atomic<bool> following{false};  // a thread is bringing the pointer in line
 
 // The hiding helper; touched only by the thread that holds `following`.
 qz::os::HelperChild hider;

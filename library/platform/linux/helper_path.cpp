@@ -12,8 +12,7 @@ namespace {
 
 std::uintptr_t hexAt(std::string_view &text) {
     std::uintptr_t value = 0;
-    const auto [end, error] =
-        std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
     if (error != std::errc{}) return 0;
     text.remove_prefix(static_cast<std::size_t>(end - text.data()));
     return value;

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <linux/sched.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -110,8 +110,8 @@ QZ_RAW_CHILD [[noreturn]] void superviseHelper(int channel, const Launch &launch
         for (long fd = x11::kHostFd + 1; fd < 65536; ++fd) syscall(SYS_close, fd);
     }
     for (long fd = 0; fd < 3; ++fd) syscall(SYS_close, fd);
-    if (syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDWR) != 0 || syscall(SYS_dup3, 0, 1, 0) != 1 ||
-        syscall(SYS_dup3, 0, 2, 0) != 2)
+    if (syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDWR) != 0 ||
+        syscall(SYS_dup3, 0, 1, 0) != 1 || syscall(SYS_dup3, 0, 2, 0) != 2)
         leave(127);
     // Out of the host's session and process group: the terminal's signals
     // and the host's kill(0, ...) are the host's.
@@ -157,7 +157,8 @@ long cloneQuietly(int *pidfd) {
 #if defined(__x86_64__) || defined(__aarch64__) || defined(__i386__)
     // Kernels before 5.3, or a filter that turns clone3 away: clone, whose
     // third argument takes the pidfd on these machines.
-    if (pid < 0 && errno == ENOSYS) pid = syscall(SYS_clone, CLONE_PIDFD, nullptr, pidfd, nullptr, 0);
+    if (pid < 0 && errno == ENOSYS)
+        pid = syscall(SYS_clone, CLONE_PIDFD, nullptr, pidfd, nullptr, 0);
 #endif
     return pid;
 }
