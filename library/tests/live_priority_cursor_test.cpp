@@ -44,63 +44,15 @@
 
 #include "nice_privilege.h"
 #include "qztalvex.h"
+#include "x_session.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using namespace qz::test;
 using Clock = std::chrono::steady_clock;
 
 // ---- processes of the test's own ------------------------------------------
-
-struct Spawned {
-    pid_t pid = -1;
-    int toChild = -1;    // the child's stdin
-    int fromChild = -1;  // the child's stdout
-};
-
-// Starts argv[0], searched along PATH, with env added to the environment;
-// its stdin and stdout become pipes of ours. extraFd stays open in the child.
-Spawned spawn(const std::vector<std::string> &args, int extraFd = -1,
-              const std::vector<std::string> &env = {}) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return {};
-    std::vector<const char *> argv;
-    for (const auto &arg : args) argv.push_back(arg.c_str());
-    argv.push_back(nullptr);
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // Should the test die midway, the servers and windows go with it.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) _exit(127);
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        for (int fd : {in[0], in[1], out[0], out[1]})
-            if (fd > 2 && fd != extraFd) close(fd);
-        for (const auto &entry : env) putenv(const_cast<char *>(entry.c_str()));
-        execvp(argv[0], const_cast<char *const *>(argv.data()));
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    return {pid, in[1], out[0]};
-}
-
-std::string readLine(int fd) {
-    std::string line;
-    char c;
-    while (read(fd, &c, 1) == 1 && c != '\n') line += c;
-    return line;
-}
-
-void stop(Spawned &process, int signal) {
-    if (process.pid <= 0) return;
-    close(process.toChild);
-    close(process.fromChild);
-    if (signal) kill(process.pid, signal);
-    waitpid(process.pid, nullptr, 0);
-    process = {};
-}
 
 int niceOf(pid_t pid) {
     return getpriority(PRIO_PROCESS, static_cast<id_t>(pid));
@@ -183,20 +135,6 @@ bool mapsAnXLibrary() {
 }
 
 // ---- servers ----------------------------------------------------------------
-
-// Xvfb on the first free display number, which it writes to a descriptor
-// of ours (-displayfd) once it accepts connections; "" if it did not start.
-std::string startXvfb(Spawned &server) {
-    int ready[2];
-    if (pipe(ready) != 0) return "";
-    server = spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-nolisten", "tcp", "-screen",
-                    "0", "640x480x24"},
-                   ready[1]);
-    close(ready[1]);
-    const std::string number = readLine(ready[0]);
-    close(ready[0]);
-    return number.empty() ? std::string() : std::string(":").append(number);
-}
 
 // Xwayland as a Wayland session has it: started by a headless weston, which
 // owns the X sockets and names the display in its log.
@@ -372,23 +310,6 @@ struct Servers : ::testing::Environment {
 };
 
 Servers *servers = static_cast<Servers *>(::testing::AddGlobalTestEnvironment(new Servers));
-
-// A window client: "<window> <bare window> <root window>" read back.
-struct Windows {
-    std::int32_t window = 0, bare = 0, root = 0;
-};
-
-Spawned startWindowClient(Windows &windows, const std::vector<std::string> &args = {}) {
-    std::vector<std::string> argv{QZ_TEST_WINDOW};
-    argv.insert(argv.end(), args.begin(), args.end());
-    Spawned client = spawn(argv);
-    unsigned long window = 0, bare = 0, root = 0;
-    const std::string ids = client.pid > 0 ? readLine(client.fromChild) : "";
-    if (std::sscanf(ids.c_str(), "%lu %lu %lu", &window, &bare, &root) == 3)
-        windows = {static_cast<std::int32_t>(window), static_cast<std::int32_t>(bare),
-                   static_cast<std::int32_t>(root)};
-    return client;
-}
 
 // What a case gets: the display (already in $DISPLAY) and, on a real
 // server, a window of a client of ours with its process.

@@ -2,8 +2,10 @@
 // helper: setup blocks that lie about their lengths, client-id replies,
 // lines of the process's map, pidfd entries, and which answers are believed.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -151,25 +153,44 @@ TEST(Pidfd, ThePidOfAnEntry) {
     EXPECT_EQ(qz::os::pidInFdinfo(
                   "pos:\t0\nflags:\t02000002\nmnt_id:\t15\nino:\t1\nPid:\t4321\nNSpid:\t4321\n"),
               4321);
+    EXPECT_EQ(qz::os::pidInFdinfo("Pid:\t-1\nNSpid:\t-1\n"), -1);  // its process has gone
     EXPECT_FALSE(qz::os::pidInFdinfo("pos:\t0\nflags:\t02\nmnt_id:\t15\nino:\t77\n"));
-    EXPECT_FALSE(qz::os::pidInFdinfo("Pid:\t-1\n"));  // a pidfd of a process that has gone
+    EXPECT_FALSE(qz::os::pidInFdinfo("Pid:\t-2\n"));
     EXPECT_FALSE(qz::os::pidInFdinfo("Pid:\t12x\n"));
     EXPECT_FALSE(qz::os::pidInFdinfo("Pid:\t4321"));  // cut off
 }
 
 TEST(Pidfd, KeptNumbersProvedOrNot) {
-    const int own = qz::os::openPidfd(getpid());
-    ASSERT_GE(own, 0);
-    EXPECT_TRUE(qz::os::isPidfdFor(own, getpid()));
-    EXPECT_FALSE(qz::os::isPidfdFor(own, getpid() + 1));
-    EXPECT_FALSE(qz::os::pidfdExited(own));
+    const pid_t child = fork();
+    if (child == 0) {
+        for (;;) pause();
+    }
+    const auto kept = qz::os::keepPidfd(qz::os::openPidfd(child), child);
+    ASSERT_GE(kept.fd, 0);
+    EXPECT_TRUE(qz::os::stillKept(kept));
+    EXPECT_FALSE(qz::os::pidfdExited(kept.fd));
+    auto other = kept;
+    other.pid = child + 1;
+    EXPECT_FALSE(qz::os::stillKept(other));  // a pidfd, but for another process
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_TRUE(qz::os::stillKept(kept));  // its process gone, the descriptor still ours
+    EXPECT_TRUE(qz::os::pidfdExited(kept.fd));
+
+    // The program closes the number and puts a file of its own there.
     int pipes[2];
     ASSERT_EQ(pipe(pipes), 0);
-    EXPECT_FALSE(qz::os::isPidfdFor(pipes[0], getpid()));  // a file of someone else's
+    ASSERT_EQ(dup2(pipes[0], kept.fd), kept.fd);
+    EXPECT_FALSE(qz::os::stillKept(kept));
+    // Or a pidfd of its own, for any process.
+    const int own = qz::os::openPidfd(getpid());
+    ASSERT_EQ(dup2(own, kept.fd), kept.fd);
+    EXPECT_FALSE(qz::os::stillKept(kept));
+    close(own);
     close(pipes[0]);
     close(pipes[1]);
-    close(own);
-    EXPECT_FALSE(qz::os::isPidfdFor(own, getpid()));  // closed
+    close(kept.fd);
+    EXPECT_FALSE(qz::os::stillKept(kept));  // closed
 }
 
 TEST(OwnerAnswer, BelievedFromTheCallersOwnUserOrRoot) {

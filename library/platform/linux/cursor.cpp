@@ -37,14 +37,12 @@ std::atomic<pid_t> countOwner{0};    // the process whose count displayCount is
 std::atomic<bool> following{false};  // a thread is bringing the pointer in line
 
 // The hiding helper; touched only by the thread that holds `following`.
-qz::os::HelperChild hider;
-pid_t hiderOwner = 0;     // the process that started it
+qz::os::KeptPidfd hider;
 bool hideFailed = false;  // for this stretch below zero: not tried again until it ends
 
 // A fork child's first call: the count and the work of a parent's thread
 // are the parent's; the child starts from 0 with nothing hidden.
-void takeCount() {
-    const pid_t self = getpid();
+void takeCount(pid_t self) {
     pid_t seen = countOwner.load(std::memory_order_acquire);
     if (seen == self || !countOwner.compare_exchange_strong(seen, self)) return;
     if (seen == 0) return;  // this process's first call
@@ -53,39 +51,40 @@ void takeCount() {
     following.store(false, std::memory_order_release);
 }
 
-bool hiding() {
-    return hider.pidfd >= 0 && hiderOwner == getpid();
+bool hiding(pid_t self) {
+    return hider.fd >= 0 && hider.opener == self;
 }
 
 void hidePointer(qz::os::Deadline deadline) {
     qz::os::HelperRun helper("hide", nullptr, deadline);
     char said = 0;
     if (!helper.receive(&said, 1) || said != qz::x11::kHidden) return;  // ended as it goes
-    hider = helper.release();
-    hiderOwner = getpid();
+    const qz::os::HelperChild child = helper.release();
+    hider = qz::os::keepPidfd(child.pidfd, child.pid);
+    if (hider.fd < 0) qz::os::endHelper(child, SIGTERM, deadline);
 }
 
 void showPointer(qz::os::Deadline deadline) {
-    const qz::os::HelperChild child = hider;
+    const qz::os::KeptPidfd kept = hider;
     hider = {};
     // A number the program has since closed and reused is let go untouched.
-    if (qz::os::isPidfdFor(child.pidfd, child.pid)) endHelper(child, SIGTERM, deadline);
+    if (qz::os::stillKept(kept)) qz::os::endHelper({kept.fd, kept.pid}, SIGTERM, deadline);
 }
 
 // Brings the pointer in line with the count, until the call's deadline. The
 // count may move meanwhile: the last look, after letting go, decides
 // whether to go on.
-void followCount(qz::os::Deadline deadline) {
+void followCount(pid_t self, qz::os::Deadline deadline) {
     bool idle = false;
     while (following.compare_exchange_strong(idle, true, std::memory_order_acquire)) {
         bool hide;
         do {
             hide = displayCount.load(std::memory_order_relaxed) < 0;
-            if (hide && !hiding() && !hideFailed) {
+            if (hide && !hiding(self) && !hideFailed) {
                 hidePointer(deadline);
-                hideFailed = !hiding();
+                hideFailed = !hiding(self);
             } else if (!hide) {
-                if (hiding()) showPointer(deadline);
+                if (hiding(self)) showPointer(deadline);
                 hideFailed = false;
             }
         } while (hide != (displayCount.load(std::memory_order_relaxed) < 0) &&
@@ -102,9 +101,10 @@ void followCount(qz::os::Deadline deadline) {
 
 int ShowCursor(BOOL show) {
     const auto deadline = std::chrono::steady_clock::now() + qz::os::kCallTimeLimit;
-    takeCount();
+    const pid_t self = getpid();
+    takeCount(self);
     const int count = show ? displayCount.fetch_add(1, std::memory_order_relaxed) + 1
                            : displayCount.fetch_sub(1, std::memory_order_relaxed) - 1;
-    followCount(deadline);
+    followCount(self, deadline);
     return count;
 }

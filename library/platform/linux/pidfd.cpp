@@ -35,6 +35,7 @@ std::optional<pid_t> pidInFdinfo(std::string_view fdinfo) {
     while (const auto line = nextLine(fdinfo)) {
         const auto field = splitField(*line);
         if (!field || field->key != "Pid") continue;
+        if (field->value == "-1") return -1;
         std::string_view value = field->value;
         const auto pid = takeDecimal(value);
         if (!pid || !value.empty() || *pid == 0 || *pid > 0x7fffffff) return std::nullopt;
@@ -43,15 +44,24 @@ std::optional<pid_t> pidInFdinfo(std::string_view fdinfo) {
     return std::nullopt;
 }
 
-bool isPidfdFor(int fd, pid_t pid) {
-    if (fd < 0) return false;
+KeptPidfd keepPidfd(int fd, pid_t pid) {
+    struct stat status {};
+    if (fd < 0 || fstat(fd, &status) != 0) return {};
+    return {fd, pid, getpid(), status.st_dev, status.st_ino};
+}
+
+bool stillKept(const KeptPidfd &kept) {
+    if (kept.fd < 0 || kept.opener != getpid()) return false;
+    struct stat status {};
+    if (fstat(kept.fd, &status) != 0 || status.st_dev != kept.device || status.st_ino != kept.inode)
+        return false;
     char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", fd);
+    std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", kept.fd);
     char text[1024];
     const ssize_t length = readFile(path, text, sizeof text);
     if (length <= 0) return false;
     const auto named = pidInFdinfo(std::string_view(text, static_cast<std::size_t>(length)));
-    return named && *named == pid;
+    return named && (*named == kept.pid || *named == -1);
 }
 
 bool signalPidfd(int pidfd, int signal) {

@@ -54,24 +54,16 @@ bool exited(const Entry &entry) {
     return entry.pidfd < 0 ? !exists(entry.pid) : qz::os::pidfdExited(entry.pidfd);
 }
 
-// The pidfd the window routine left on this thread: the process it
-// proved, the process id belongs to it and this process opened it.
-struct LeftPidfd {
-    pid_t pid = 0;
-    int pidfd = -1;
-    pid_t opener = 0;
-};
-thread_local LeftPidfd left;
+// The pidfd the window routine left on this thread.
+thread_local qz::os::KeptPidfd left;
 
-// Takes the pidfd out of the slot; -1 when the slot is empty or what it
-// names is not provably ours any more (a fork, or a program that closed
-// the number and put a file of its own on it: then it is let go untouched).
+// Takes the kept pidfd out of the slot; -1 when the slot is empty or what
+// it holds is not provably ours any more (a fork child's copy, or a number
+// the program closed and reused: then it is let go untouched).
 int takeLeft() {
-    const LeftPidfd held = left;
+    const qz::os::KeptPidfd held = left;
     left = {};
-    if (held.pidfd < 0 || held.opener != getpid() || !qz::os::isPidfdFor(held.pidfd, held.pid))
-        return -1;
-    return held.pidfd;
+    return qz::os::stillKept(held) ? held.fd : -1;
 }
 
 std::optional<int> niceValue(DWORD priorityClass) {
@@ -121,17 +113,22 @@ namespace qz::os {
 void leaveOwnerPidfd(pid_t pid, int pidfd) {
     const int earlier = takeLeft();
     if (earlier >= 0) close(earlier);
-    left = {pid, pidfd, getpid()};
+    left = keepPidfd(pidfd, pid);
+    if (left.fd < 0) close(pidfd);
 }
 
-int takeOwnerPidfd(pid_t pid) {
+std::optional<int> takeOwnerPidfd(pid_t pid) {
+    if (left.fd < 0 || left.opener != getpid()) {
+        left = {};
+        return std::nullopt;
+    }
     const pid_t leftFor = left.pid;
     const int pidfd = takeLeft();
     if (pidfd >= 0 && leftFor != pid) {
         close(pidfd);
-        return -1;
+        return std::nullopt;
     }
-    return pidfd;
+    return pidfd;  // -1: one was left for this id, and its proof is gone
 }
 
 }  // namespace qz::os
@@ -141,8 +138,11 @@ HANDLE OpenProcess(DWORD access, BOOL /*inheritHandle*/, DWORD processId) {
     // meaning; the platform's id 0 (its idle process) cannot be opened.
     if (processId == 0 || processId > INT32_MAX) return nullptr;
 
-    int pidfd = qz::os::takeOwnerPidfd(static_cast<pid_t>(processId));
-    if (pidfd < 0) pidfd = qz::os::openPidfd(static_cast<pid_t>(processId));
+    // The owner the window routine proved, dead or alive, or none at all:
+    // never a fresh look-up of an id that may since have been reused.
+    const auto proved = qz::os::takeOwnerPidfd(static_cast<pid_t>(processId));
+    if (proved && *proved < 0) return nullptr;
+    int pidfd = proved ? *proved : qz::os::openPidfd(static_cast<pid_t>(processId));
     if (pidfd < 0) {
         if (errno != ENOSYS && errno != EPERM) return nullptr;  // ESRCH: no such process
         if (!exists(processId)) return nullptr;

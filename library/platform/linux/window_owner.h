@@ -12,6 +12,8 @@
 
 #include <sys/types.h>
 
+#include <optional>
+
 #include "x11_helper_protocol.h"
 
 namespace qz::os {
@@ -25,7 +27,9 @@ bool believable(const x11::OwnerAnswer &answer, uid_t caller);
 // thread; one left before and not taken is closed.
 void leaveOwnerPidfd(pid_t pid, int pidfd);
 
-// The pidfd left for pid on this thread, now the caller's, or -1.
-int takeOwnerPidfd(pid_t pid);
+// The pidfd left for pid on this thread, now the caller's; -1 when one was
+// left for pid but can no longer be proved ours (the caller must then act
+// on nothing); nothing when none was left for pid.
+std::optional<int> takeOwnerPidfd(pid_t pid);
 
 }  // namespace qz::os
