@@ -1,16 +1,10 @@
 #include "client_ids.h"
 
-#include <cstring>
+#include "wire.h"
 
 namespace qz::x11 {
 
 namespace {
-
-std::uint32_t word(const std::uint8_t *at) {
-    std::uint32_t value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
 
 constexpr std::uint32_t kLocalClientPid = 2;  // XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID
 

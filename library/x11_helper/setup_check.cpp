@@ -1,22 +1,10 @@
 #include "setup_check.h"
 
-#include <cstring>
+#include "wire.h"
 
 namespace qz::x11 {
 
 namespace {
-
-std::uint16_t half(const std::uint8_t *at) {
-    std::uint16_t value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
-std::uint32_t word(const std::uint8_t *at) {
-    std::uint32_t value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
 
 std::size_t padded(std::size_t bytes) {
     return (bytes + 3) & ~std::size_t{3};
