@@ -75,14 +75,14 @@ struct KernelSigaction {
 #define QZ_RAW_CHILD
 #endif
 
-QZ_RAW_CHILD [[noreturn]] void leave(long status) noexcept {
+[[noreturn]] QZ_RAW_CHILD void leave(long status) noexcept {
     syscall(SYS_exit_group, status);
     __builtin_unreachable();
 }
 
 // The helper proper: a child of the supervisor below, which it does not
 // outlive, with no signal blocked; then the program.
-QZ_RAW_CHILD [[noreturn]] void runHelper(long supervisor, const Launch &launch) noexcept {
+[[noreturn]] QZ_RAW_CHILD void runHelper(long supervisor, const Launch &launch) noexcept {
     syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
     if (syscall(SYS_getppid) != supervisor) leave(127);
     const unsigned long none[sizeof KernelSigaction::mask / sizeof(unsigned long)] = {};
@@ -97,7 +97,7 @@ QZ_RAW_CHILD [[noreturn]] void runHelper(long supervisor, const Launch &launch) 
 // with SIGCHLD again, so this process never execs: it starts the helper as
 // its own child, passes SIGTERM on to it and ends when it ends, with its
 // status. Every signal stays blocked here; they are taken one by one.
-QZ_RAW_CHILD [[noreturn]] void superviseHelper(int channel, const Launch &launch) noexcept {
+[[noreturn]] QZ_RAW_CHILD void superviseHelper(int channel, const Launch &launch) noexcept {
     // The host, for the helper to watch: alive now, as it waits in the call.
     const long host = syscall(SYS_pidfd_open, syscall(SYS_getppid), 0);
     const long channelCopy = syscall(SYS_fcntl, channel, F_DUPFD, 16);
