@@ -124,8 +124,8 @@ std::optional<int> takeOwnerPidfd(pid_t pid) {
     }
     const pid_t leftFor = left.pid;
     const int pidfd = takeLeft();
-    if (pidfd >= 0 && leftFor != pid) {
-        close(pidfd);
+    if (leftFor != pid) {  // left for another id and never taken
+        if (pidfd >= 0) close(pidfd);
         return std::nullopt;
     }
     return pidfd;  // -1: one was left for this id, and its proof is gone
