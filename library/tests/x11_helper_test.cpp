@@ -1,6 +1,8 @@
 // The readers of what an X server and the kernel hand the library and its
 // helper: setup blocks that lie about their lengths, client-id replies,
-// lines of the process's map, pidfd entries, and which answers are believed.
+// lines of the process's map, pidfd entries, which answers are believed, and
+// the pidfd the window routine hands to OpenProcess.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include "client_ids.h"
 #include "helper_path.h"
 #include "pidfd.h"
+#include "platform.h"
 #include "setup_check.h"
 #include "window_owner.h"
 
@@ -191,6 +194,40 @@ TEST(Pidfd, KeptNumbersProvedOrNot) {
     close(pipes[1]);
     close(kept.fd);
     EXPECT_FALSE(qz::os::stillKept(kept));  // closed
+}
+
+// The pidfd the window routine leaves for OpenProcess: taken for its own id
+// only, and when it can no longer be proved ours, nothing is opened at all.
+TEST(OwnerHandOff, ThePidfdLeftDecidesWhatOpens) {
+    const pid_t child = fork();
+    if (child == 0) {
+        for (;;) pause();
+    }
+    const auto opens = [](pid_t pid) {
+        HANDLE process = OpenProcess(PROCESS_SET_INFORMATION, FALSE, static_cast<DWORD>(pid));
+        CloseHandle(process);
+        return process != nullptr;
+    };
+    qz::os::leaveOwnerPidfd(child, qz::os::openPidfd(child));
+    EXPECT_TRUE(opens(getpid()));  // left for another id: this one opens as ever
+    EXPECT_TRUE(opens(child));     // nothing left any more: a plain open
+
+    const int left = qz::os::openPidfd(child);
+    qz::os::leaveOwnerPidfd(child, left);
+    EXPECT_TRUE(opens(child));  // taken over
+
+    const int replaced = qz::os::openPidfd(child);
+    qz::os::leaveOwnerPidfd(child, replaced);
+    int pipes[2];
+    ASSERT_EQ(pipe(pipes), 0);
+    ASSERT_EQ(dup2(pipes[0], replaced), replaced);  // the program's own file now
+    EXPECT_FALSE(opens(child));                     // the proof is gone: nothing opens
+    EXPECT_NE(fcntl(replaced, F_GETFD), -1);        // and the program's file stays open
+    close(replaced);
+    close(pipes[0]);
+    close(pipes[1]);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
 }
 
 TEST(OwnerAnswer, BelievedFromTheCallersOwnUserOrRoot) {
