@@ -5,8 +5,11 @@
 
 #include <benchmark/benchmark.h>
 #include <uv.h>
+#include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -105,12 +108,41 @@ void registerProcessor() {
     }
 }
 
+// A window of the benchmark's own on $DISPLAY, kept for the run; 0 without
+// a display. Its owner is this process, so a priority call on it sets the
+// benchmark's own nice value.
+std::int32_t ownWindow() {
+    if (!std::getenv("DISPLAY")) return 0;
+    int screenNumber = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);  // open for the run
+    if (xcb_connection_has_error(connection)) return 0;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
+    if (screens.rem <= 0) return 0;
+    const xcb_window_t window = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 64, 64, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screens.data->root_visual, 0, nullptr);
+    xcb_map_window(connection, window);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    return static_cast<std::int32_t>(window);
+}
+
 void registerControl() {
-    if (auto [name, cursor] = QZ_BENCH_BIND(qzShowCursor); cursor)
-        add(name, [call = cursor] {  // a hide and a show, so the count stays put
-            benchmark::DoNotOptimize(call(0));
+    if (auto [name, cursor] = QZ_BENCH_BIND(qzShowCursor); cursor) {
+        add(name, [call = cursor] {  // a raise and a lower, so the count stays put
             benchmark::DoNotOptimize(call(1));
+            benchmark::DoNotOptimize(call(0));
         });
+        if (std::getenv("DISPLAY"))
+            add("qzShowCursor hide+show(X)", [call = cursor] {  // the pointer hidden and shown again
+                benchmark::DoNotOptimize(call(0));
+                benchmark::DoNotOptimize(call(1));
+            });
+    }
+    if (const std::int32_t window = ownWindow(); window != 0)
+        if (auto [name, fn] = QZ_BENCH_BIND(qzSetPriorityNormal); fn)
+            add(std::string(name) + "(own window, X)",
+                [call = fn, window] { benchmark::DoNotOptimize(call(window)); });
     // No window of ours to aim at: the whole path up to a failed open.
     for (auto [name, fn] : {QZ_BENCH_BIND(qzSetPriorityNormal), QZ_BENCH_BIND(qzSetPriorityIdle)}) {
         if (fn)

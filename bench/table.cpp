@@ -42,6 +42,8 @@ const Row kRows[] = {
     {"qzShowCursor", "floor/clock_gettime", 0, nullptr, false},
     {"qzSetPriorityNormal(no window)", "floor/clock_gettime", 0, nullptr, false},
     {"qzSetPriorityIdle(no window)", "floor/clock_gettime", 0, nullptr, false},
+    {"qzShowCursor hide+show(X)", "floor/clock_gettime", 0, nullptr, false},
+    {"qzSetPriorityNormal(own window, X)", "floor/clock_gettime", 0, nullptr, false},
 };
 
 // Paired rows: the export and its floor or peer in turns, the median of

@@ -41,8 +41,12 @@ so=$work/$lib/usr/lib/$multiarch/libqztalvex.so.1.0.0
     fail "library not in /usr/lib/$multiarch"
 [ "$(field $lib Multi-Arch)" = same ] && [ "$(field $dev Multi-Arch)" = same ] ||
     fail "library packages are not Multi-Arch: same"
-for recommended in libxcb1 libxcb-res0 libxcb-xfixes0 libxau6; do
-    field $lib Recommends | grep -qw "$recommended" || fail "library does not recommend $recommended"
+# The X11 helper in the library's private directory, with the X libraries
+# it links among the package's dependencies.
+helper=$work/$lib/usr/lib/$multiarch/qztalvex/qztalvex-x11
+[ -x "$helper" ] || fail "no X11 helper in /usr/lib/$multiarch/qztalvex"
+for needed in libxcb1 libxcb-res0 libxcb-xfixes0; do
+    field $lib Depends | grep -qw "$needed" || fail "library does not depend on $needed"
 done
 grep -qx 'activate-noawait ldconfig' "$work/$lib.control/triggers" || fail "no ldconfig trigger"
 grep -qx 'libqztalvex 1 libqztalvex1 (>= [0-9.]*)' "$work/$lib.control/shlibs" || fail "no shlibs"
@@ -51,7 +55,7 @@ exported=$(sed -n 's/^ *\(qz[A-Za-z]*\);.*/\1/p' "$source_dir/library/exports.ma
     fail "symbols file does not list the exported names"
 
 # Stripped binaries; their debug information in -dbgsym under the build id.
-for pair in "$lib:$so" "$win:$work/$win/usr/bin/talvexview"; do
+for pair in "$lib:$so" "$lib:$helper" "$win:$work/$win/usr/bin/talvexview"; do
     pkg=${pair%%:*} file=${pair#*:}
     ! grep -Eq '\.(symtab|debug_info)' <<<"$(readelf -S "$file")" || fail "$file is not stripped"
     id=$(readelf -n "$file" | awk '/Build ID:/ {print $3}')

@@ -29,6 +29,9 @@ constexpr Row kSources[] = {
     // Which memory cgroup the process is in, and where each hierarchy is mounted.
     {KernelSource::SelfCgroup, "/proc/self/cgroup"},
     {KernelSource::SelfMountinfo, "/proc/self/mountinfo"},
+    // Which file each part of the process's memory comes from: where the
+    // library itself lies, and so its helper program.
+    {KernelSource::SelfMaps, "/proc/self/maps"},
     // A memory cgroup's limits and usage, cgroup v2 then v1, by name within
     // the cgroup's directory; kernfs makes them afresh on every read as
     // /proc does. The last marks the top of a v1 hierarchy, which takes no

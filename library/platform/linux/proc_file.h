@@ -33,6 +33,7 @@ enum class KernelSource {
     CpuMaxFreq,
     SelfCgroup,
     SelfMountinfo,
+    SelfMaps,
     // A memory cgroup's control files, named within the cgroup's directory.
     CgroupMax,
     CgroupSwapMax,
