@@ -33,8 +33,12 @@ void LibraryLoader::load() {
     // Found in the program's search path: load it from there. Otherwise the
     // bare name goes to the loader, whose cache may still know it, and whose
     // reason is reported if it does not.
-    library_.setFileNameAndVersion(directory.isEmpty() ? name : directory + u'/' + name,
-                                   kLibraryMajorVersion);
+    // The found file is named whole: beside it may stand a directory of the
+    // library's own that carries the bare name.
+    if (directory.isEmpty())
+        library_.setFileNameAndVersion(name, kLibraryMajorVersion);
+    else
+        library_.setFileName(directory + u'/' + file);
     if (!library_.load()) {
         fail(QStringLiteral("The library %1 (%2) could not be loaded.\n\n%3\n\nSearched: %4")
                  .arg(quoted(name), file, library_.errorString(),
