@@ -129,6 +129,7 @@ HWND focusOf(const Program &program) {
 }
 
 void bringToFront(HWND form) {
+    waitFor([form] { return IsWindowVisible(form) != FALSE; });
     SetForegroundWindow(form);
     waitFor([form] { return GetForegroundWindow() == form; });
 }
@@ -137,7 +138,14 @@ void bringToFront(HWND form) {
 void click(HWND control) {
     RECT box;
     GetWindowRect(control, &box);
-    SetCursorPos((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    const POINT at{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    SetCursorPos(at.x, at.y);
+    // The display server moves the pointer: the press waits until it is there,
+    // or a busy machine has it land where the pointer was.
+    waitFor([at] {
+        POINT now{};
+        return GetCursorPos(&now) && now.x == at.x && now.y == at.y;
+    });
     INPUT input[2]{};
     input[0].type = input[1].type = INPUT_MOUSE;
     input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
