@@ -71,19 +71,26 @@ run_ctest() {
     local p f s
     read -r p f s <<<"$counts"
     passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
-    # ctest's own verdict counts too (a test that never reported, no tests).
+    # ctest's own verdict counts too (a test that never reported), and a
+    # run of no tests at all is a failure, not a success.
     if [ "$status" -ne 0 ] && [ "$f" -eq 0 ]; then
         echo "FAILED: ctest $* reported a failure of its own"
+        failed=$((failed + 1))
+    elif [ $((p + f + s)) -eq 0 ]; then
+        echo "FAILED: ctest $* ran no tests"
         failed=$((failed + 1))
     fi
 }
 
+# configure_and_build DIR CMAKE_ARGS... [--build BUILD_ARGS...]
 configure_and_build() {
-    local dir=$1
+    local dir=$1 configure=() build_args=()
     shift
-    cmake -S . -B "$dir" "$@" >"$logs/configure-${dir##*/}.log" 2>&1 ||
+    while [ $# -gt 0 ] && [ "$1" != --build ]; do configure+=("$1") && shift; done
+    [ $# -gt 0 ] && shift && build_args=("$@")
+    cmake -S . -B "$dir" "${configure[@]}" >"$logs/configure-${dir##*/}.log" 2>&1 ||
         { cat "$logs/configure-${dir##*/}.log"; return 1; }
-    cmake --build "$dir" -j2
+    cmake --build "$dir" -j2 "${build_args[@]}"
 }
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1"
@@ -118,7 +125,7 @@ thread_build=$build-thread
 threaded=(cgroup_test hardening_test live_x_test registry_test)
 if check "ThreadSanitizer build" configure_and_build "$thread_build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DQZ_WERROR=ON \
-    -DQZ_SANITIZE=thread --target "${threaded[@]}"; then
+    -DQZ_SANITIZE=thread --build --target "${threaded[@]}"; then
     run_ctest --test-dir "$thread_build" -L '^threads$'
 fi
 phase_done
