@@ -38,7 +38,8 @@ heading() {
 }
 phase_done() { printf -- '---- %s: %d s\n' "$phase_name" $((SECONDS - phase_start)); }
 
-# A check of the script's own (a build, a run): one passed or failed.
+# A check of the script's own (a build, a run): one passed or failed; its
+# status is the check's.
 check() {
     local what=$1
     shift
@@ -47,6 +48,7 @@ check() {
     else
         echo "FAILED: $what"
         failed=$((failed + 1))
+        return 1
     fi
 }
 
@@ -111,7 +113,7 @@ heading "clang with AddressSanitizer and UndefinedBehaviorSanitizer, and the fuz
 clang_build=$build-clang
 if ! command -v clang++ >/dev/null; then
     skip_phase "clang++ is not installed"
-elif check "clang build" env CC=clang CXX=clang++ configure_and_build "$clang_build" -G Ninja \
+elif CC=clang CXX=clang++ check "clang build" configure_and_build "$clang_build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DQZ_WERROR=ON -DQZ_BENCH=ON \
     -DQZ_SANITIZE=address,undefined -DQZ_FUZZ=ON -DQZ_FUZZ_SECONDS="${QZ_FUZZ_SECONDS:-10}"; then
     # The Windows builds and what users install gain nothing from sanitizers.
@@ -126,7 +128,9 @@ threaded=(cgroup_test hardening_test live_x_test registry_test)
 if check "ThreadSanitizer build" configure_and_build "$thread_build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DQZ_WERROR=ON \
     -DQZ_SANITIZE=thread --build --target "${threaded[@]}"; then
-    run_ctest --test-dir "$thread_build" -L '^threads$'
+    # Resources.NothingGrowsOverManyCalls runs a single thread for a minute:
+    # nothing for this sanitizer to find (the two phases before run it).
+    run_ctest --test-dir "$thread_build" -L '^threads$' -E '^Resources\.'
 fi
 phase_done
 
