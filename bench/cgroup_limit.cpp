@@ -1,16 +1,17 @@
-// The memory figures against the machine's own, outside and inside a
-// memory cgroup limit: the machine-only call of the layer is the reference,
-// and the export runs once where it is and once from a child cgroup with a
-// limit that this run makes for itself (half the machine's memory), where
-// the machine lets it.
+// The memory export inside a memory cgroup limit that this run makes for
+// itself (half the machine's memory, in a child of the process's own
+// cgroup), where the machine lets it, against its floor there: the machine's
+// files and the limiting level's usage and statistics.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <fstream>
+#include <memory>
 #include <string>
 
+#include "floors.h"
 #include "library_binding.h"
 #include "memory_cgroup.h"
 #include "memory_status.h"
@@ -27,32 +28,31 @@ bool writeText(const std::string &path, const std::string &text) {
     return written;
 }
 
+// This process's memory cgroup at the usual mount points; v1 or not.
+std::string ownCgroup(bool &v1) {
+    std::ifstream in("/proc/self/cgroup");
+    std::string v1Path, v2Path;
+    for (std::string text; std::getline(in, text);)
+        if (const auto line = qz::os::parseCgroupLine(text))
+            (line->version == qz::os::CgroupVersion::V1 ? v1Path : v2Path) = line->path;
+    v1 = !v1Path.empty();
+    if (v1) return "/sys/fs/cgroup/memory" + v1Path;
+    if (v2Path.empty()) return {};
+    return "/sys/fs/cgroup" + (v2Path == "/" ? "" : v2Path);
+}
+
 // A child of this process's memory cgroup with a limit, which the process
 // enters for the rows that need it and leaves at the end of the run.
 class LimitedCgroup {
   public:
     // Why the rows inside a limit cannot run here; empty once inside.
-    std::string enter() {
-        qz::os::CgroupPlace place;
-        if (!qz::os::locateMemoryCgroup("", place)) return "no memory cgroup of ours to limit";
-        MEMORYSTATUSEX machine{};
-        if (!qz::os::machineMemoryStatus(&machine)) return "no machine figures";
-        own_ = std::string(place.path());
-        child_ = own_ + "/qz-bench-" + std::to_string(getpid());
-        if (mkdir(child_.c_str(), 0755) != 0) return "cannot make a cgroup under " + own_;
-        made_ = true;
-        const bool v1 = place.version == qz::os::CgroupVersion::V1;
-        const std::string limit = std::to_string(machine.ullTotalPhys / 2);
-        if (!writeText(child_ + (v1 ? "/memory.limit_in_bytes" : "/memory.max"), limit))
-            return "cannot set a memory limit in " + child_;
-        if (!writeText(child_ + "/cgroup.procs", std::to_string(getpid())))
-            return "cannot move this process into " + child_;
-        inside_ = true;
-        // The library looks for the process's cgroup again at least twice a second.
-        const timespec pause{0, 600'000'000};
-        nanosleep(&pause, nullptr);
-        return {};
+    const std::string &enter() {
+        if (!tried_) why_ = tryEnter();
+        tried_ = true;
+        return why_;
     }
+    // The limiting level's usage and statistics files, once inside.
+    std::string usage, stat;
 
     ~LimitedCgroup() {
         if (inside_) writeText(own_ + "/cgroup.procs", std::to_string(getpid()));
@@ -60,25 +60,72 @@ class LimitedCgroup {
     }
 
   private:
-    std::string own_, child_;
-    bool made_ = false, inside_ = false;
+    std::string tryEnter() {
+        bool v1 = false;
+        own_ = ownCgroup(v1);
+        if (own_.empty()) return "no memory cgroup of ours to limit";
+        MEMORYSTATUSEX machine{};
+        if (!qz::os::machineMemoryStatus(&machine)) return "no machine figures";
+        child_ = own_ + "/qz-bench-" + std::to_string(getpid());
+        if (mkdir(child_.c_str(), 0755) != 0) return "cannot make a cgroup under " + own_;
+        made_ = true;
+        const std::string limit = std::to_string(machine.ullTotalPhys / 2);
+        if (!writeText(child_ + (v1 ? "/memory.limit_in_bytes" : "/memory.max"), limit))
+            return "cannot set a memory limit in " + child_;
+        if (!writeText(child_ + "/cgroup.procs", std::to_string(getpid())))
+            return "cannot move this process into " + child_;
+        inside_ = true;
+        const auto level = std::make_unique<qz::os::LimitingLevel>();
+        qz::os::findLimitingLevel("", *level);
+        if (level->found != qz::os::LimitingLevel::Found::Limit) return "no limit found inside";
+        const std::string directory(level->directory());
+        usage = directory + (v1 ? "/memory.usage_in_bytes" : "/memory.current");
+        stat = directory + "/memory.stat";
+        // The library looks for the limit again at least twice a second.
+        const timespec pause{0, 600'000'000};
+        nanosleep(&pause, nullptr);
+        return {};
+    }
+
+    std::string own_, child_, why_;
+    bool tried_ = false, made_ = false, inside_ = false;
 };
 
 LimitedCgroup limited;
+
+// A row inside the limit: body runs the benchmark's loop.
+template <typename Body>
+void addInLimit(const char *name, Body body) {
+    benchmark::RegisterBenchmark(name, [body](benchmark::State &state) {
+        if (const auto &why = limited.enter(); !why.empty()) {
+            state.SkipWithError(("skipped: " + why).c_str());
+            return;
+        }
+        body(state);
+    })->Unit(benchmark::kNanosecond);
+}
+
+void limitFloor() {
+    char usage[64], stat[4096];
+    machineFiles();
+    benchmark::DoNotOptimize(openReadClose(limited.usage.c_str(), usage, sizeof usage));
+    benchmark::DoNotOptimize(openReadClose(limited.stat.c_str(), stat, sizeof stat));
+}
 
 }  // namespace
 
 void registerMemoryInLimit() {
     auto memory = QZ_BENCH_BIND(qzGetMemorySize).fn;
     if (!memory) return;
-    benchmark::RegisterBenchmark("qzGetMemorySize(in a limit)", [memory](benchmark::State &state) {
-        static const std::string why = limited.enter();
-        if (!why.empty()) {
-            state.SkipWithError(("skipped: " + why).c_str());
-            return;
-        }
-        for (auto _ : state) benchmark::DoNotOptimize(memory(3, 1));
-    })->Unit(benchmark::kNanosecond);
+    const auto call = [memory] { benchmark::DoNotOptimize(memory(3, 1)); };
+    addInLimit("floor/meminfo+statm+usage+stat", [](benchmark::State &state) {
+        for (auto _ : state) limitFloor();
+    });
+    addInLimit("qzGetMemorySize(in a limit)", [call](benchmark::State &state) {
+        for (auto _ : state) call();
+    });
+    addInLimit("paired/qzGetMemorySize(in a limit) vs meminfo+statm+usage+stat",
+               [call](benchmark::State &state) { pairedRatio(state, limitFloor, call); });
 }
 
 }  // namespace bench

@@ -5,17 +5,18 @@
 
 #include <benchmark/benchmark.h>
 #include <uv.h>
+#include <xcb/xcb.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "floors.h"
 #include "library_binding.h"
-#include "memory_cgroup.h"
 #include "memory_status.h"
-#include "proc_file.h"
 #include "table.h"
 
 namespace {
@@ -37,35 +38,8 @@ void registerCounter() {
 }
 
 void registerMemory() {
-    // The two files the export reads, each as much as it reads.
-    add("floor/meminfo+statm", [] {
-        char meminfo[8192], statm[256];
-        benchmark::DoNotOptimize(bench::openReadClose("/proc/meminfo", meminfo, sizeof meminfo));
-        benchmark::DoNotOptimize(bench::openReadClose("/proc/self/statm", statm, sizeof statm));
-    });
-    // The same and the limit file of each level of the process's memory
-    // cgroup, which the export reads afresh where no limit holds: every file
-    // the export reads here.
-    add("floor/meminfo+statm+limits", [] {
-        static const std::vector<std::string> limits = [] {
-            std::vector<std::string> paths;
-            qz::os::CgroupPlace place;
-            if (!qz::os::locateMemoryCgroup("", place)) return paths;
-            const auto file = place.version == qz::os::CgroupVersion::V1
-                                  ? qz::os::KernelSource::CgroupV1Limit
-                                  : qz::os::KernelSource::CgroupMax;
-            for (std::size_t i = 0; i < place.levels; ++i) {
-                char path[4200];
-                if (qz::os::pathIn(place.level(i), file, path, sizeof path)) paths.push_back(path);
-            }
-            return paths;
-        }();
-        char meminfo[8192], statm[256], limit[64];
-        benchmark::DoNotOptimize(bench::openReadClose("/proc/meminfo", meminfo, sizeof meminfo));
-        benchmark::DoNotOptimize(bench::openReadClose("/proc/self/statm", statm, sizeof statm));
-        for (const auto &path : limits)
-            benchmark::DoNotOptimize(bench::openReadClose(path.c_str(), limit, sizeof limit));
-    });
+    // The two files the export reads where no cgroup limit holds.
+    add("floor/meminfo+statm", [] { bench::machineFiles(); });
     add("peer/uv_get_free_memory", [] { benchmark::DoNotOptimize(uv_get_free_memory()); });
     add("peer/uv_get_total_memory", [] { benchmark::DoNotOptimize(uv_get_total_memory()); });
     // libuv's answer for a process that may be in a container: the free
@@ -80,8 +54,24 @@ void registerMemory() {
         MEMORYSTATUSEX status{};
         benchmark::DoNotOptimize(qz::os::machineMemoryStatus(&status));
     });
-    if (auto [name, memory] = QZ_BENCH_BIND(qzGetMemorySize); memory)
-        add(name, [call = memory] { benchmark::DoNotOptimize(call(3, 1)); });
+    if (auto [name, memory] = QZ_BENCH_BIND(qzGetMemorySize); memory) {
+        add(name, [memory = memory] { benchmark::DoNotOptimize(memory(3, 1)); });
+        const auto call = [memory = memory] { benchmark::DoNotOptimize(memory(3, 1)); };
+        benchmark::RegisterBenchmark("paired/qzGetMemorySize vs meminfo+statm",
+                                     [call](benchmark::State &state) {
+                                         bench::pairedRatio(state, bench::machineFiles, call);
+                                     });
+        benchmark::RegisterBenchmark(
+            "paired/qzGetMemorySize vs uv_free+constrained", [call](benchmark::State &state) {
+                bench::pairedRatio(
+                    state,
+                    [] {
+                        benchmark::DoNotOptimize(uv_get_free_memory());
+                        benchmark::DoNotOptimize(uv_get_constrained_memory());
+                    },
+                    call);
+            });
+    }
 }
 
 void registerTimes() {
@@ -118,12 +108,41 @@ void registerProcessor() {
     }
 }
 
+// A window of the benchmark's own on $DISPLAY, kept for the run; 0 without
+// a display. Its owner is this process, so a priority call on it sets the
+// benchmark's own nice value.
+std::int32_t ownWindow() {
+    if (!std::getenv("DISPLAY")) return 0;
+    int screenNumber = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);  // open for the run
+    if (xcb_connection_has_error(connection)) return 0;
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
+    if (screens.rem <= 0) return 0;
+    const xcb_window_t window = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screens.data->root, 0, 0, 64, 64, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screens.data->root_visual, 0, nullptr);
+    xcb_map_window(connection, window);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    return static_cast<std::int32_t>(window);
+}
+
 void registerControl() {
-    if (auto [name, cursor] = QZ_BENCH_BIND(qzShowCursor); cursor)
-        add(name, [call = cursor] {  // a hide and a show, so the count stays put
-            benchmark::DoNotOptimize(call(0));
+    if (auto [name, cursor] = QZ_BENCH_BIND(qzShowCursor); cursor) {
+        add(name, [call = cursor] {  // a raise and a lower, so the count stays put
             benchmark::DoNotOptimize(call(1));
+            benchmark::DoNotOptimize(call(0));
         });
+        if (std::getenv("DISPLAY"))
+            add("qzShowCursor hide+show(X)", [call = cursor] {  // the pointer hidden and shown again
+                benchmark::DoNotOptimize(call(0));
+                benchmark::DoNotOptimize(call(1));
+            });
+    }
+    if (const std::int32_t window = ownWindow(); window != 0)
+        if (auto [name, fn] = QZ_BENCH_BIND(qzSetPriorityNormal); fn)
+            add(std::string(name) + "(own window, X)",
+                [call = fn, window] { benchmark::DoNotOptimize(call(window)); });
     // No window of ours to aim at: the whole path up to a failed open.
     for (auto [name, fn] : {QZ_BENCH_BIND(qzSetPriorityNormal), QZ_BENCH_BIND(qzSetPriorityIdle)}) {
         if (fn)
@@ -154,6 +173,6 @@ int main(int argc, char **argv) {
 
     bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    bench::printTable(reporter.medians());
+    bench::printTable(reporter.medians(), reporter.ratios());
     return 0;
 }

@@ -1,10 +1,12 @@
 // The floors: the cheapest way the kernel gives each fresh figure.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 
@@ -23,6 +25,33 @@ inline ssize_t openReadClose(const char *path, char *buffer, std::size_t size) {
     const ssize_t got = read(fd, buffer, size);
     close(fd);
     return got;
+}
+
+// The machine's memory files, as much of each as the memory export reads.
+inline void machineFiles() {
+    char meminfo[4096], statm[256];
+    openReadClose("/proc/meminfo", meminfo, sizeof meminfo);
+    openReadClose("/proc/self/statm", statm, sizeof statm);
+}
+
+// measured against floor in turns, one call of each, so that a busy machine
+// weighs on both alike: the "ratio" counter is the time of the one over the
+// other's.
+template <typename Floor, typename Measured>
+void pairedRatio(benchmark::State &state, Floor floor, Measured measured) {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration floorTime{}, measuredTime{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        floor();
+        const auto middle = Clock::now();
+        measured();
+        floorTime += middle - start;
+        measuredTime += Clock::now() - middle;
+    }
+    if (floorTime.count() > 0)
+        state.counters["ratio"] =
+            static_cast<double>(measuredTime.count()) / static_cast<double>(floorTime.count());
 }
 
 // cpu0's block of /proc/cpuinfo: read until its blank line.

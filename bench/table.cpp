@@ -7,8 +7,11 @@ namespace bench {
 
 void MedianReporter::ReportRuns(const std::vector<Run> &runs) {
     for (const auto &run : runs)
-        if (run.aggregate_name == "median")
+        if (run.aggregate_name == "median") {
             medians_[run.run_name.str()] = run.GetAdjustedRealTime();
+            if (const auto ratio = run.counters.find("ratio"); ratio != run.counters.end())
+                ratios_[run.run_name.str()] = ratio->second;
+        }
     ConsoleReporter::ReportRuns(runs);
 }
 
@@ -26,9 +29,9 @@ const Row kRows[] = {
     {"qzHighCounterStart", "floor/clock_gettime", 1.3, "peer/uv_hrtime", false},
     {"qzHighCounterEnd", "floor/clock_gettime", 1.3, "peer/uv_hrtime", false},
     {"qzFrequencyCounter", "floor/clock_gettime", 1.3, nullptr, false},
-    {"qzGetMemorySize", "floor/meminfo+statm+limits", 1.1, "peer/uv_free+constrained", true},
-    {"qzGetMemorySize", "memory/machine only", 1.2, nullptr, false},
-    {"qzGetMemorySize(in a limit)", "memory/machine only", 1.6, nullptr, false},
+    {"qzGetMemorySize", "floor/meminfo+statm", 1.15, "peer/uv_free+constrained", true},
+    {"qzGetMemorySize", "memory/machine only", 0, nullptr, false},
+    {"qzGetMemorySize(in a limit)", "floor/meminfo+statm+usage+stat", 1.25, nullptr, false},
     {"qzGetIdleTime", "floor/stat", 1.1, nullptr, false},
     {"qzGetKernelTime", "floor/stat", 1.1, nullptr, false},
     {"qzGetUserTime", "floor/stat", 1.1, nullptr, false},
@@ -39,6 +42,21 @@ const Row kRows[] = {
     {"qzShowCursor", "floor/clock_gettime", 0, nullptr, false},
     {"qzSetPriorityNormal(no window)", "floor/clock_gettime", 0, nullptr, false},
     {"qzSetPriorityIdle(no window)", "floor/clock_gettime", 0, nullptr, false},
+    {"qzShowCursor hide+show(X)", "floor/clock_gettime", 0, nullptr, false},
+    {"qzSetPriorityNormal(own window, X)", "floor/clock_gettime", 0, nullptr, false},
+};
+
+// Paired rows: the export and its floor or peer in turns, the median of
+// their ratios, which a busy machine moves far less than the rows above.
+struct Paired {
+    const char *name;
+    double goal;
+};
+
+const Paired kPaired[] = {
+    {"paired/qzGetMemorySize vs meminfo+statm", 1.15},
+    {"paired/qzGetMemorySize vs uv_free+constrained", 1.0},
+    {"paired/qzGetMemorySize(in a limit) vs meminfo+statm+usage+stat", 1.25},
 };
 
 double find(const std::map<std::string, double> &medians, const std::string &name) {
@@ -48,8 +66,9 @@ double find(const std::map<std::string, double> &medians, const std::string &nam
 
 }  // namespace
 
-void printTable(const std::map<std::string, double> &medians) {
-    std::printf("\n%-32s %10s %-20s %10s %7s %6s %-24s %10s %7s %s\n", "export", "ns", "floor",
+void printTable(const std::map<std::string, double> &medians,
+                const std::map<std::string, double> &ratios) {
+    std::printf("\n%-32s %10s %-32s %10s %7s %6s %-24s %10s %7s %s\n", "export", "ns", "floor",
                 "floor ns", "x floor", "goal", "peer", "peer ns", "x peer", "verdict");
     for (const auto &row : kRows) {
         const double measured = find(medians, row.measured);
@@ -64,11 +83,18 @@ void printTable(const std::map<std::string, double> &medians) {
             if (row.mustBeatPeer && toPeer >= 1) verdict = "MISSED (peer)";
         }
         char goal[16] = "-";
-        if (row.floorGoal > 0) std::snprintf(goal, sizeof goal, "%.1fx", row.floorGoal);
-        std::printf("%-32s %10.1f %-20s %10.1f %7.2f %6s %-24s %10s %7s %s\n", row.measured,
+        if (row.floorGoal > 0) std::snprintf(goal, sizeof goal, "%.2fx", row.floorGoal);
+        std::printf("%-32s %10.1f %-32s %10.1f %7.2f %6s %-24s %10s %7s %s\n", row.measured,
                     measured, row.floor, floor, toFloor, goal, row.peer ? row.peer : "-",
                     peer > 0 ? std::to_string(static_cast<long>(peer + 0.5)).c_str() : "-",
                     peer > 0 ? std::to_string(toPeer).substr(0, 4).c_str() : "-", verdict.c_str());
+    }
+    std::printf("\n%-64s %7s %6s %s\n", "paired, in turns", "ratio", "goal", "verdict");
+    for (const auto &row : kPaired) {
+        const double ratio = find(ratios, row.name);
+        if (ratio <= 0) continue;
+        std::printf("%-64s %7.3f %5.2fx %s\n", row.name, ratio, row.goal,
+                    ratio < row.goal ? "met" : "MISSED");
     }
     // Scaling rows: the processor-count series, each against its two-processor cost.
     std::printf("\n%-40s %10s %12s\n", "scaling (synthetic cpuinfo)", "ns", "x 2 cpus");

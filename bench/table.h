@@ -13,12 +13,15 @@ class MedianReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run> &runs) override;
     const std::map<std::string, double> &medians() const { return medians_; }
+    const std::map<std::string, double> &ratios() const { return ratios_; }
 
   private:
     std::map<std::string, double> medians_;  // name -> nanoseconds
+    std::map<std::string, double> ratios_;   // name -> median "ratio" counter
 };
 
-void printTable(const std::map<std::string, double> &medians);
+void printTable(const std::map<std::string, double> &medians,
+                const std::map<std::string, double> &ratios);
 
 // Rows measuring how the processor description scales with the processor count.
 void registerScaling();

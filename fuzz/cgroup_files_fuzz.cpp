@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cgroup.h"
+#include "text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     using namespace qz::os;
@@ -14,8 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const auto limit = parseCgroupLimit(text);
     const auto bytes = parseCgroupBytes(text);
     if (bytes && !limit) std::abort();
-    const auto v1 = parseMemoryStat(text, CgroupVersion::V1);
-    const auto v2 = parseMemoryStat(text, CgroupVersion::V2);
+    MemoryStat v1, v2;
+    for (auto lines = text; const auto line = nextLine(lines);) {
+        addMemoryStatLine(v1, *line, CgroupVersion::V1);
+        addMemoryStatLine(v2, *line, CgroupVersion::V2);
+    }
 
     MEMORYSTATUSEX machine{};
     machine.ullTotalPhys = std::uint64_t{24} << 30;
@@ -27,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     CgroupMemory cgroup;
     cgroup.limit = limit.value_or(kNoLimit);
     cgroup.usage = bytes.value_or(size);
-    cgroup.inactiveFile = v2 ? v2->inactiveFile : v1 ? v1->inactiveFile : 0;
-    cgroup.swapLimit = v1 ? v1->hierarchicalSwapLimit.value_or(kNoLimit) : size;
-    if (v1 && v1->hierarchicalLimit) cgroup.limit = *v1->hierarchicalLimit;
+    cgroup.inactiveFile = v2.inactiveFile.value_or(v1.inactiveFile.value_or(0));
+    cgroup.swapLimit = v1.hierarchicalSwapLimit.value_or(size);
+    if (v1.hierarchicalLimit) cgroup.limit = *v1.hierarchicalLimit;
     if (size % 2) cgroup.memoryAndSwapUsage = cgroup.usage + size;
 
     const MEMORYSTATUSEX status = limitedMemoryStatus(machine, cgroup);

@@ -19,6 +19,8 @@ for f in include/qztalvex.h "$libdir/libqztalvex.so" "$libdir/libqztalvex.so.1" 
          share/man/man3/qzGetMemorySize.3; do
     [ -e "$f" ] || fail "not installed: $f"
 done
+# The X11 helper in the library's private directory, where the library looks.
+[ -x "$libdir/qztalvex/qztalvex-x11" ] || fail "not installed: $libdir/qztalvex/qztalvex-x11"
 [ -L "$libdir/libqztalvex.so" ] && [ -L "$libdir/libqztalvex.so.1" ] || fail "soname links missing"
 if [ -d "$(dirname "$examples")/window" ]; then
     for f in bin/talvexview share/applications/io.github.qztalvex.talvexview.desktop \

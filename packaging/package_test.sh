@@ -35,9 +35,11 @@ for deb in "$work"/debs/*.deb; do
     cmp -s "$deb" "$work/second/debs/${deb##*/}" ||
         fail "${deb##*/} differs between two builds of the same tree"
 done
-[ "$(ls "$work"/debs/*.deb | wc -l)" -eq 5 ] || fail "not five packages: $(ls "$work"/debs)"
+packages=$(cd "$work/debs" && ls *.deb | sed 's/_.*//' | tr '\n' ' ')
+[ "$packages" = "libqztalvex-dev libqztalvex1 libqztalvex1-dbgsym python3-qztalvex talvexview talvexview-dbgsym " ] ||
+    fail "packages built: $packages"
 chmod -R u+w "$copy"
-echo "two builds in two directories: the same five packages, byte for byte"
+echo "two builds in two directories: the same packages, byte for byte: $packages"
 
 multiarch=$(dpkg-architecture -q DEB_HOST_MULTIARCH)
 deb() { ls "$work"/debs/"$1"_*.deb 2>/dev/null || fail "no package $1"; }
@@ -67,8 +69,12 @@ so=$work/$lib/usr/lib/$multiarch/libqztalvex.so.1.0.0
     fail "library not in /usr/lib/$multiarch"
 [ "$(field $lib Multi-Arch)" = same ] && [ "$(field $dev Multi-Arch)" = same ] ||
     fail "library packages are not Multi-Arch: same"
-for recommended in libxcb1 libxcb-res0 libxcb-xfixes0 libxau6; do
-    field $lib Recommends | grep -qw "$recommended" || fail "library does not recommend $recommended"
+# The X11 helper in the library's private directory, with the X libraries
+# it links among the package's dependencies.
+helper=$work/$lib/usr/lib/$multiarch/qztalvex/qztalvex-x11
+[ -x "$helper" ] || fail "no X11 helper in /usr/lib/$multiarch/qztalvex"
+for needed in libxcb1 libxcb-res0 libxcb-xfixes0; do
+    field $lib Depends | grep -qw "$needed" || fail "library does not depend on $needed"
 done
 grep -qx 'activate-noawait ldconfig' "$work/$lib.control/triggers" || fail "no ldconfig trigger"
 grep -qx 'libqztalvex 1 libqztalvex1 (>= [0-9.]*)' "$work/$lib.control/shlibs" || fail "no shlibs"
@@ -81,7 +87,7 @@ exported=$(sed -n 's/^ *\(qz[A-Za-z]*\);.*/\1/p' "$source_dir/library/exports.ma
     fail "symbols file differs from debian/libqztalvex1.symbols"
 
 # Stripped binaries; their debug information in -dbgsym under the build id.
-for pair in "$lib:$so" "$win:$work/$win/usr/bin/talvexview"; do
+for pair in "$lib:$so" "$lib:$helper" "$win:$work/$win/usr/bin/talvexview"; do
     pkg=${pair%%:*} file=${pair#*:}
     ! grep -Eq '\.(symtab|debug_info)' <<<"$(readelf -S "$file")" || fail "$file is not stripped"
     id=$(readelf -n "$file" | awk '/Build ID:/ {print $3}')
@@ -131,6 +137,21 @@ fi
 if command -v desktop-file-validate >/dev/null; then
     out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ] || fail "desktop-file-validate: $out"
 fi
+
+# The Python package: architecture-independent, in Debian's place for python3
+# modules, over the library by its soname; the module runs from the tree the
+# package unpacks to against the built library.
+py=python3-qztalvex
+dpkg-deb -x "$(deb $py)" "$work/$py"
+[ "$(field $py Architecture)" = all ] || fail "$py is not Architecture: all"
+field $py Depends | grep -Eq 'libqztalvex1 \(>= [0-9.]+\)' || fail "$py does not depend on libqztalvex1"
+field $py Depends | grep -q 'python3' || fail "$py does not depend on python3"
+package=$work/$py/usr/lib/python3/dist-packages
+for file in __init__.py __main__.py _binding.py py.typed; do
+    [ -f "$package/qztalvex/$file" ] || fail "$py has no qztalvex/$file"
+done
+PYTHONPATH=$package QZTALVEX_LIBRARY=$so python3 -c \
+    'import qztalvex; assert qztalvex.memory().total_physical > 0' || fail "$py does not run"
 
 # lintian's verdict on the source package and every binary one.
 if command -v lintian >/dev/null; then

@@ -3,12 +3,15 @@
 // status a process inside a limit is given.
 #include "cgroup.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,6 +20,7 @@
 #include "kernel_text.h"
 #include "memory_cgroup.h"
 #include "memory_status.h"
+#include "text.h"
 
 using namespace qz::os;
 
@@ -24,52 +28,72 @@ namespace {
 
 constexpr std::uint64_t KiB = 1024, MiB = KiB * KiB, GiB = MiB * KiB;
 
-using Path = std::optional<std::string>;
-
-Path text(std::optional<std::string_view> view) {
-    return view ? Path(std::string(*view)) : std::nullopt;
-}
-
-TEST(ProcCgroup, EachVersionsMemoryPath) {
+TEST(ProcCgroup, TheLinesThatPlaceTheProcessInAMemoryHierarchy) {
+    using V = CgroupVersion;
     const struct {
-        std::string text;
-        Path v1, v2;
+        std::string line;
+        std::optional<V> version;
+        std::string path;
     } cases[] = {
-        {"0::/user.slice/user-1000.slice/session-3.scope\n",
-         {},
+        {"0::/user.slice/user-1000.slice/session-3.scope", V::V2,
          "/user.slice/user-1000.slice/session-3.scope"},
-        {fixture("cgroup/cgroup.hybrid-6.18"), "/session/4add04445c03", "/"},
-        {"0::/\n", {}, "/"},                                // inside a cgroup namespace
-        {"7:cpu,memory,pids:/a:b\n0::/c\n", "/a:b", "/c"},  // co-mounted; a colon in the path
-        {"1:name=systemd:/x\n2:memoryless:/y\n", {}, {}},   // "memory" only as a whole name
-        {"4:memory:relative\n0::\n3:memory:/later\n", "/later", {}},
-        {"4:memory:/a\n4:memory:/b\n", "/a", {}},
-        {"0::/cut off", {}, {}},
-        {"no colons\n:\n::\n", {}, {}},
-        {"", {}, {}},
+        {"0::/", V::V2, "/"},                       // inside a cgroup namespace
+        {"7:cpu,memory,pids:/a:b", V::V1, "/a:b"},  // co-mounted; a colon in the path
+        {"4:memory:/session/4add04445c03", V::V1, "/session/4add04445c03"},
+        {"1:name=systemd:/x", {}, ""},
+        {"2:memoryless:/y", {}, ""},  // "memory" only as a whole name
+        {"4:memory:relative", {}, ""},
+        {"0::", {}, ""},
+        {"3:cpu:/", {}, ""},
+        {"no colons", {}, ""},
+        {":", {}, ""},
+        {"::", {}, ""},
+        {"", {}, ""},
     };
     for (const auto &c : cases) {
-        const auto paths = parseProcCgroup(c.text);
-        EXPECT_EQ(text(paths.v1), c.v1) << c.text;
-        EXPECT_EQ(text(paths.v2), c.v2) << c.text;
+        const auto found = parseCgroupLine(c.line);
+        ASSERT_EQ(found.has_value(), c.version.has_value()) << c.line;
+        if (!found) continue;
+        EXPECT_EQ(found->version, *c.version) << c.line;
+        EXPECT_EQ(found->path, c.path) << c.line;
     }
 }
 
-struct Found {
+struct Place {
     CgroupVersion version;
     std::vector<std::string> levels;  // the cgroup's own directory first
 };
 
-std::optional<Found> search(std::string_view cgroup, std::string_view mountinfo,
-                            std::string_view prefix = "") {
-    CgroupMountSearch finder(parseProcCgroup(cgroup), prefix);
-    finder.addLines(mountinfo);
-    const CgroupPlace *place = finder.place();
+// The place of the process with this /proc/self/cgroup, as the library
+// takes it: the first v1 memory line, or else the first v2 line.
+std::optional<CgroupLine> placeIn(std::string_view cgroup) {
+    std::optional<CgroupLine> place;
+    while (const auto line = nextLine(cgroup)) {
+        const auto found = parseCgroupLine(*line);
+        if (found && (!place ||
+                      (found->version == CgroupVersion::V1 && place->version == CgroupVersion::V2)))
+            place = found;
+    }
+    return place;
+}
+
+std::vector<std::string> levelsOf(std::string_view directory, std::size_t top) {
+    std::vector<std::string> levels;
+    for (std::optional<std::size_t> length = directory.size(); length;
+         length = parentLevel(directory.substr(0, *length), top))
+        levels.emplace_back(directory.substr(0, *length));
+    return levels;
+}
+
+std::optional<Place> placeOf(std::string_view cgroup, std::string_view mountinfo,
+                             std::string_view prefix = "") {
+    const auto place = placeIn(cgroup);
     if (!place) return std::nullopt;
-    Found found{place->version, {}};
-    for (std::size_t i = 0; i < place->levels; ++i) found.levels.emplace_back(place->level(i));
-    EXPECT_EQ(found.levels.front(), place->path());
-    return found;
+    char directory[8192];
+    CgroupMountSearch finder(*place, prefix, directory);
+    while (const auto line = nextLine(mountinfo)) finder.addLine(*line);
+    if (!finder.found()) return std::nullopt;
+    return Place{place->version, levelsOf(finder.directory(), finder.top())};
 }
 
 constexpr const char *kV2Mount =
@@ -81,43 +105,43 @@ TEST(CgroupMounts, TheMountThatShowsTheCgroup) {
     const struct {
         const char *what;
         std::string cgroup, mountinfo;
-        std::optional<Found> expected;
+        std::optional<Place> expected;
     } cases[] = {
         {"v2, every level up to the mount", "0::/user.slice/session-3.scope\n", kV2Mount,
-         Found{V::V2,
+         Place{V::V2,
                {"/sys/fs/cgroup/user.slice/session-3.scope", "/sys/fs/cgroup/user.slice",
                 "/sys/fs/cgroup"}}},
         {"hybrid: memory is in v1", fixture("cgroup/cgroup.hybrid-6.18"),
          fixture("cgroup/mountinfo.hybrid-6.18"),
-         Found{V::V1,
+         Place{V::V1,
                {"/sys/fs/cgroup/memory/session/4add04445c03", "/sys/fs/cgroup/memory/session",
                 "/sys/fs/cgroup/memory"}}},
         {"v2 beside a v1 hierarchy without memory", "1:name=systemd:/x\n0::/app\n",
          "40 32 0:38 / /sys/fs/cgroup/systemd rw - cgroup cgroup rw,name=systemd\n" +
              std::string(kV2Mount),
-         Found{V::V2, {"/sys/fs/cgroup/app", "/sys/fs/cgroup"}}},
+         Place{V::V2, {"/sys/fs/cgroup/app", "/sys/fs/cgroup"}}},
         {"cgroup namespace: the process at its root", "0::/\n",
-         fixture("cgroup/mountinfo.v2-container"), Found{V::V2, {"/sys/fs/cgroup"}}},
+         fixture("cgroup/mountinfo.v2-container"), Place{V::V2, {"/sys/fs/cgroup"}}},
         {"the mount starts at the container's cgroup", "4:memory:/docker/5e1\n",
          "36 32 0:33 /docker/5e1 /sys/fs/cgroup/memory ro - cgroup cgroup rw,memory\n",
-         Found{V::V1, {"/sys/fs/cgroup/memory"}}},
+         Place{V::V1, {"/sys/fs/cgroup/memory"}}},
         {"the mount starts above it", "4:memory:/docker/5e1/worker\n",
          "36 32 0:33 /docker /sys/fs/cgroup/memory ro - cgroup cgroup rw,memory\n",
-         Found{V::V1,
+         Place{V::V1,
                {"/sys/fs/cgroup/memory/5e1/worker", "/sys/fs/cgroup/memory/5e1",
                 "/sys/fs/cgroup/memory"}}},
         {"of two mounts, the one that shows more levels", "0::/a/b\n",
          "50 1 0:26 /a /srv/a rw - cgroup2 cgroup2 rw\n51 1 0:26 / /srv/all rw - cgroup2 "
          "cgroup2 rw\n52 1 0:26 /a/b /srv/b rw - cgroup2 cgroup2 rw\n",
-         Found{V::V2, {"/srv/all/a/b", "/srv/all/a", "/srv/all"}}},
+         Place{V::V2, {"/srv/all/a/b", "/srv/all/a", "/srv/all"}}},
         {"mounted anywhere, with a space in its name", "0::/app\n",
          "60 1 0:26 / /run/my\\040cgroups rw shared:9 master:2 - cgroup2 none rw\n",
-         Found{V::V2, {"/run/my cgroups/app", "/run/my cgroups"}}},
+         Place{V::V2, {"/run/my cgroups/app", "/run/my cgroups"}}},
         {"mounted at /", "0::/app\n", "60 1 0:26 / / rw - cgroup2 none rw\n",
-         Found{V::V2, {"/app", ""}}},
+         Place{V::V2, {"/app", ""}}},
         {"garbage around the mount", "0::/app\n",
          "garbage\n\n1 2 3\n61 1 0:26 / /cg rw cgroup2 no-separator\n" + std::string(kV2Mount),
-         Found{V::V2, {"/sys/fs/cgroup/app", "/sys/fs/cgroup"}}},
+         Place{V::V2, {"/sys/fs/cgroup/app", "/sys/fs/cgroup"}}},
         {"the mount's root leads elsewhere",
          "4:memory:/docker/5e1\n",
          "36 32 0:33 /docker/other /sys/fs/cgroup/memory ro - cgroup cgroup rw,memory\n",
@@ -143,7 +167,7 @@ TEST(CgroupMounts, TheMountThatShowsTheCgroup) {
         {"nothing mounted", "0::/app\n", "", {}},
     };
     for (const auto &c : cases) {
-        const auto found = search(c.cgroup, c.mountinfo);
+        const auto found = placeOf(c.cgroup, c.mountinfo);
         ASSERT_EQ(found.has_value(), c.expected.has_value()) << c.what;
         if (!found) continue;
         EXPECT_EQ(found->version, c.expected->version) << c.what;
@@ -151,29 +175,23 @@ TEST(CgroupMounts, TheMountThatShowsTheCgroup) {
     }
 }
 
-TEST(CgroupMounts, LinesInPiecesAndUnderAFixtureRoot) {
-    const std::string mountinfo = fixture("cgroup/mountinfo.hybrid-6.18");
-    const std::string cgroup = fixture("cgroup/cgroup.hybrid-6.18");
-    CgroupMountSearch finder(parseProcCgroup(cgroup), "/tmp/t");
-    const auto cut = mountinfo.find("cgroup/memory");
-    const auto lineEnd = mountinfo.rfind('\n', cut) + 1;
-    finder.addLines(mountinfo.substr(0, lineEnd));
-    EXPECT_EQ(finder.place(), nullptr);
-    finder.addLines(mountinfo.substr(lineEnd));
-    const CgroupPlace *place = finder.place();
-    ASSERT_NE(place, nullptr);
-    if (!place) return;  // (for the optimiser's null-dereference warning)
-    EXPECT_EQ(place->path(), "/tmp/t/sys/fs/cgroup/memory/session/4add04445c03");
-    EXPECT_EQ(place->level(place->levels - 1), "/tmp/t/sys/fs/cgroup/memory");
+TEST(CgroupMounts, UnderAFixtureRoot) {
+    const auto found = placeOf(fixture("cgroup/cgroup.hybrid-6.18"),
+                               fixture("cgroup/mountinfo.hybrid-6.18"), "/tmp/t");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->levels.front(), "/tmp/t/sys/fs/cgroup/memory/session/4add04445c03");
+    EXPECT_EQ(found->levels.back(), "/tmp/t/sys/fs/cgroup/memory");
 }
 
-TEST(CgroupMounts, TooDeepOrTooLongIsNone) {
+TEST(CgroupMounts, AnyDepthThatFits) {
     std::string deep = "0::";
-    for (std::size_t i = 0; i < kMaxCgroupLevels; ++i) deep += "/d";
-    EXPECT_FALSE(search(deep + "\n", kV2Mount));
-    EXPECT_TRUE(search(deep.substr(0, deep.size() - 2) + "\n", kV2Mount));
-    const std::string longName(kMaxCgroupDirectory, 'n');
-    EXPECT_FALSE(search("0::/" + longName + "\n", kV2Mount));
+    for (int i = 0; i < 1000; ++i) deep += "/d";
+    const auto found = placeOf(deep + "\n", kV2Mount);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->levels.size(), 1001u);
+    EXPECT_EQ(found->levels.back(), "/sys/fs/cgroup");
+    // A directory longer than the caller's buffer is not written at all.
+    EXPECT_FALSE(placeOf("0::/" + std::string(8192, 'n') + "\n", kV2Mount));
 }
 
 TEST(CgroupFiles, LimitsAndUsage) {
@@ -204,12 +222,21 @@ TEST(CgroupFiles, LimitsAndUsage) {
     }
 }
 
+// memory.stat as the library takes it, a line at a time.
+std::optional<MemoryStat> parseMemoryStat(std::string_view text, CgroupVersion version) {
+    MemoryStat stat;
+    while (const auto line = nextLine(text)) addMemoryStatLine(stat, *line, version);
+    if (!stat.complete()) return std::nullopt;
+    return stat;
+}
+
 TEST(CgroupFiles, MemoryStat) {
     const auto v1 = parseMemoryStat(fixture("cgroup/memory.stat.v1-6.18"), CgroupVersion::V1);
     ASSERT_TRUE(v1);
     EXPECT_EQ(v1->inactiveFile, 21057536u);  // total_inactive_file
     EXPECT_EQ(v1->hierarchicalLimit, 268435456u);
-    EXPECT_EQ(v1->hierarchicalSwapLimit, kNoLimit);
+    EXPECT_EQ(v1->hierarchicalSwapLimit, kNoLimit);  // v1's unlimited
+    EXPECT_EQ(v1->swap, 0u);                         // total_swap
 
     const auto v2 = parseMemoryStat(fixture("cgroup/memory.stat.v2"), CgroupVersion::V2);
     ASSERT_TRUE(v2);
@@ -230,11 +257,20 @@ TEST(CgroupFiles, MemoryStat) {
         {"active_file 5\n", CgroupVersion::V2},
         {"inactive_file 5\n", CgroupVersion::V1},  // v1 takes the hierarchy's total
         {"total_inactive_file 5\nhierarchical_memory_limit x\n", CgroupVersion::V1},
+        {"total_inactive_file 5\ntotal_swap -4096\n", CgroupVersion::V1},
+        {"total_inactive_file 5\nhierarchical_memsw_limit 1e9\n", CgroupVersion::V1},
+        {"inactive_file 5\ninactive_file -5\n", CgroupVersion::V2},  // garbled once is enough
     };
     for (const auto &c : broken) EXPECT_FALSE(parseMemoryStat(c.text, c.version)) << c.text;
     // Lines the status does not rely on may say anything.
     EXPECT_EQ(parseMemoryStat("anon x\ninactive_file 7\nnoise\n", CgroupVersion::V2)->inactiveFile,
               7u);
+    const auto v1Swap = parseMemoryStat(
+        "total_inactive_file 5\ntotal_swap 4096\nhierarchical_memsw_limit 18446744073709551615\n",
+        CgroupVersion::V1);
+    ASSERT_TRUE(v1Swap);
+    EXPECT_EQ(v1Swap->swap, 4096u);
+    EXPECT_EQ(v1Swap->hierarchicalSwapLimit, kNoLimit);
 }
 
 // The machine as meminfo gives it: 24 GiB, 20 GiB of it available, 8 GiB of
@@ -337,7 +373,9 @@ TEST(LimitedStatus, NeverMoreThanTheMachineHas) {
     EXPECT_EQ(status.ullAvailPageFile, 50 * MiB);
 }
 
-// A cgroup tree under a fresh directory: files by their path below it.
+// A cgroup tree under a fresh directory: files by their path below it,
+// made a directory at a time, since a path may be longer than the kernel
+// takes whole.
 class Tree {
   public:
     using Files = std::map<std::string, std::string>;
@@ -345,25 +383,48 @@ class Tree {
         char name[] = "/tmp/qz-cgroup-XXXXXX";
         if (!mkdtemp(name)) throw std::runtime_error("mkdtemp");
         root_ = name;
-        for (const auto &[path, content] : files) {
-            const auto file = root_ / path;
-            std::filesystem::create_directories(file.parent_path());
-            std::ofstream(file, std::ios::binary) << content;
-        }
+        for (const auto &[path, content] : files) put(path, content);
     }
-    ~Tree() { std::filesystem::remove_all(root_); }
-    std::string root() const { return root_.string(); }
+    ~Tree() { std::system(("rm -rf " + root_).c_str()); }
+    std::string root() const { return root_; }
 
   private:
-    std::filesystem::path root_;
+    void put(std::string_view path, const std::string &content) const {
+        int directory = open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        for (auto slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/')) {
+            const std::string step(path.substr(0, slash));
+            mkdirat(directory, step.c_str(), 0755);
+            const int next = openat(directory, step.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            close(directory);
+            directory = next;
+            path.remove_prefix(slash + 1);
+        }
+        const int fd = openat(directory, std::string(path).c_str(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        close(directory);
+        if (fd < 0 || write(fd, content.data(), content.size()) != ssize_t(content.size()))
+            throw std::runtime_error("cannot write " + std::string(path));
+        close(fd);
+    }
+
+    std::string root_;
 };
 
-std::optional<CgroupMemory> figuresOf(const Tree::Files &files, std::uint64_t memTotal,
-                                      bool machineHasSwap) {
+using Found = LimitingLevel::Found;
+
+// What the library makes of a tree: whether a limit holds, and the figures
+// read where it is set.
+struct Outcome {
+    Found found;
+    std::optional<CgroupMemory> figures;
+};
+Outcome outcomeOf(const Tree::Files &files, bool machineHasSwap) {
     const Tree tree(files);
-    CgroupPlace place;
-    if (!locateMemoryCgroup(tree.root(), place)) return std::nullopt;
-    return readCgroupMemory(place, memTotal, machineHasSwap);
+    const auto level = std::make_unique<LimitingLevel>();
+    findLimitingLevel(tree.root(), *level);
+    Outcome outcome{level->found, {}};
+    if (level->found == Found::Limit) outcome.figures = readLimitingLevel(*level, machineHasSwap);
+    return outcome;
 }
 
 // A systemd machine on cgroup v2: the smallest limit (1 GiB) and the swap
@@ -387,6 +448,11 @@ const Tree::Files kV2Host = {
      "inactive_file 1048576\n"},
 };
 
+std::string replaced(std::string text, const std::string &from, const std::string &to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
 // This machine's layout: memory in a v1 hierarchy, the process two levels
 // down, limited to 256 MiB; an empty v2 hierarchy beside it.
 const Tree::Files kV1Hybrid = {
@@ -395,6 +461,9 @@ const Tree::Files kV1Hybrid = {
     {"sys/fs/cgroup/memory/cgroup.sane_behavior", "0\n"},
     {"sys/fs/cgroup/memory/memory.limit_in_bytes", "9223372036854771712\n"},
     {"sys/fs/cgroup/memory/session/memory.limit_in_bytes", "9223372036854771712\n"},
+    {"sys/fs/cgroup/memory/session/memory.stat",
+     replaced(fixture("cgroup/memory.stat.v1-6.18"), "hierarchical_memory_limit 268435456",
+              "hierarchical_memory_limit 9223372036854771712")},
     {"sys/fs/cgroup/memory/session/4add04445c03/memory.limit_in_bytes", "268435456\n"},
     {"sys/fs/cgroup/memory/session/4add04445c03/memory.usage_in_bytes", "22573056\n"},
     {"sys/fs/cgroup/memory/session/4add04445c03/memory.memsw.limit_in_bytes",
@@ -426,137 +495,208 @@ const std::string kLongMount =
     "1094 1023 0:63 / / rw - overlay overlay rw,lowerdir=" + std::string(10000, 'l') + "\n";
 // The captured v1 memory.stat with one line changed.
 std::string v1Stat(const std::string &from, const std::string &to) {
-    std::string stat = fixture("cgroup/memory.stat.v1-6.18");
-    stat.replace(stat.find(from), from.size(), to);
-    return stat;
+    return replaced(fixture("cgroup/memory.stat.v1-6.18"), from, to);
 }
 
 const std::string kSlice = "sys/fs/cgroup/user.slice/user-1000.slice/";
 const std::string kScope = kSlice + "session-3.scope/";
 const std::string kV1Own = "sys/fs/cgroup/memory/session/4add04445c03/";
 
+// A tree nested depth levels below a v2 mount, limited to 256 MiB at its
+// second level, and the process's /proc/self/cgroup after lines of
+// controllers enough to pass 4 KiB.
+Tree::Files deepTree(int depth) {
+    std::string path, cgroup;
+    for (int i = 0; i < 40; ++i)
+        cgroup += std::to_string(i + 1) + ":name=h" + std::to_string(i) + ":/" +
+                  std::string(100, 'p') + "\n";
+    Tree::Files files = {{"proc/self/mountinfo", kV2Mount}};
+    for (int i = 0; i < depth; ++i) {
+        path += "/l" + std::to_string(i);
+        files["sys/fs/cgroup" + path + "/memory.max"] = i == 1 ? "268435456\n" : "max\n";
+    }
+    files["sys/fs/cgroup/l0/l1/memory.current"] = "1048576\n";
+    files["sys/fs/cgroup/l0/l1/memory.stat"] = "inactive_file 4096\n";
+    files["proc/self/cgroup"] = cgroup + "0::" + path + "\n";
+    return files;
+}
+
+// A cgroup 18 levels of long names below a long mount point, limited to
+// 256 MiB where it is: its directory is longer than a path the kernel
+// opens whole.
+Tree::Files longTree() {
+    const std::string mountPoint =
+        "srv/" + std::string(250, 'm') + "/" + std::string(250, 'o') + "/" + std::string(250, 'u');
+    std::string path;
+    for (int i = 0; i < 18; ++i) path += "/" + std::to_string(i) + std::string(200, 'n');
+    Tree::Files files = {
+        {"proc/self/cgroup", "0::" + path + "\n"},
+        {"proc/self/mountinfo", "30 23 0:26 / /" + mountPoint + " rw - cgroup2 cgroup2 rw\n"},
+    };
+    const std::string own = mountPoint + path + "/";
+    files[own + "memory.max"] = "268435456\n";
+    files[own + "memory.current"] = "1048576\n";
+    files[own + "memory.stat"] = "inactive_file 4096\n";
+    return files;
+}
+
 TEST(CgroupTree, FiguresOfEachLayout) {
     const struct {
         const char *what;
         Tree::Files files;
-        std::uint64_t memTotal;
         bool swap;
-        std::optional<CgroupMemory> expected;
+        Found found;
+        std::optional<CgroupMemory> expected;  // where the limit holds
     } cases[] = {
-        {"v2: the smallest limit is above the process's own", kV2Host, 16 * GiB, true,
+        {"v2: the smallest limit is above the process's own", kV2Host, true, Found::Limit,
          CgroupMemory{1 * GiB, 600 * MiB, 20373504, 512 * MiB, 602 * MiB}},
         {"v2 on a machine without swap: no swap file read",
          with(kV2Host, {},
               {kSlice + "memory.swap.current", kSlice + "memory.swap.max",
                kScope + "memory.swap.current", kScope + "memory.swap.max"}),
-         16 * GiB, false, CgroupMemory{1 * GiB, 600 * MiB, 20373504, 0, 600 * MiB}},
+         false, Found::Limit, CgroupMemory{1 * GiB, 600 * MiB, 20373504, 0, 600 * MiB}},
         {"v2: the cgroup's swap use not shown", with(kV2Host, {}, {kSlice + "memory.swap.current"}),
-         16 * GiB, true, CgroupMemory{1 * GiB, 600 * MiB, 20373504, 512 * MiB, {}}},
+         true, Found::Limit, CgroupMemory{1 * GiB, 600 * MiB, 20373504, 512 * MiB, {}}},
         {"v2: a child cgroup without the memory controller counts at its parent",
          with(kV2Host,
               {{"proc/self/cgroup", "0::/user.slice/user-1000.slice/session-3.scope/inner\n"},
                {kScope + "inner/cgroup.procs", "1\n"}}),
-         16 * GiB, true, CgroupMemory{1 * GiB, 600 * MiB, 20373504, 512 * MiB, 602 * MiB}},
+         true, Found::Limit, CgroupMemory{1 * GiB, 600 * MiB, 20373504, 512 * MiB, 602 * MiB}},
         {"v2 beside mount lines longer than the reader's buffer",
-         with(kV2Host, {{"proc/self/mountinfo", kLongMount + kV2Mount + kLongMount}}), 16 * GiB,
-         true, CgroupMemory{1 * GiB, 600 * MiB, 20373504, 512 * MiB, 602 * MiB}},
-        {"hybrid: the v1 hierarchy's limit, not the empty v2 one", kV1Hybrid, 24 * GiB, false,
+         with(kV2Host, {{"proc/self/mountinfo", kLongMount + kV2Mount + kLongMount}}), true,
+         Found::Limit, CgroupMemory{1 * GiB, 600 * MiB, 20373504, 512 * MiB, 602 * MiB}},
+        {"v2 nested 300 deep, /proc/self/cgroup past 4 KiB", deepTree(300), false, Found::Limit,
+         CgroupMemory{256 * MiB, 1 * MiB, 4096, 0, 1 * MiB}},
+        {"v2 at a directory longer than PATH_MAX", longTree(), false, Found::Limit,
+         CgroupMemory{256 * MiB, 1 * MiB, 4096, 0, 1 * MiB}},
+        {"hybrid: the v1 hierarchy's limit, not the empty v2 one", kV1Hybrid, false, Found::Limit,
          CgroupMemory{256 * MiB, 22573056, 21057536, 0, 22573056}},
         {"v1 with swap: memory and swap limited together",
-         with(kV1Hybrid,
-              {{kV1Own + "memory.stat", v1Stat("hierarchical_memsw_limit 9223372036854771712",
-                                               "hierarchical_memsw_limit 402653184")}}),
-         24 * GiB, true, CgroupMemory{256 * MiB, 22573056, 21057536, 128 * MiB, 23621632}},
+         with(kV1Hybrid, {{kV1Own + "memory.stat",
+                           replaced(v1Stat("hierarchical_memsw_limit 9223372036854771712",
+                                           "hierarchical_memsw_limit 402653184"),
+                                    "total_swap 0", "total_swap 1048576")}}),
+         true, Found::Limit,
+         CgroupMemory{256 * MiB, 22573056, 21057536, 128 * MiB, 22573056 + 1 * MiB}},
+        {"v1 with swap not counted",
+         with(kV1Hybrid, {{kV1Own + "memory.stat", v1Stat("total_swap 0\n", "")}}), true,
+         Found::Limit, CgroupMemory{256 * MiB, 22573056, 21057536, kNoLimit, {}}},
         {"v1: a smaller limit on the level above, and what is left of it there",
          with(kV1Hybrid, {{"sys/fs/cgroup/memory/session/memory.limit_in_bytes", "134217728\n"},
                           {"sys/fs/cgroup/memory/session/memory.usage_in_bytes", "52428800\n"},
                           {"sys/fs/cgroup/memory/session/memory.stat",
                            v1Stat("hierarchical_memory_limit 268435456",
-                                  "hierarchical_memory_limit 134217728")},
-                          {kV1Own + "memory.stat", v1Stat("hierarchical_memory_limit 268435456",
-                                                          "hierarchical_memory_limit 134217728")}}),
-         24 * GiB, false, CgroupMemory{128 * MiB, 50 * MiB, 21057536, 0, 50 * MiB}},
+                                  "hierarchical_memory_limit 134217728")}}),
+         false, Found::Limit, CgroupMemory{128 * MiB, 50 * MiB, 21057536, 0, 50 * MiB}},
         {"v1: a smaller limit above the top of the mount",
          with(kV1Hybrid, {{kV1Own + "memory.stat", v1Stat("hierarchical_memory_limit 268435456",
                                                           "hierarchical_memory_limit 67108864")}}),
-         24 * GiB, false, CgroupMemory{64 * MiB, 22573056, 21057536, 0, 22573056}},
-        {"v1 without the summed-up limit: the levels above are read",
-         with(kV1Hybrid,
-              {{"sys/fs/cgroup/memory/session/memory.limit_in_bytes", "134217728\n"},
-               {"sys/fs/cgroup/memory/session/memory.usage_in_bytes", "52428800\n"},
-               {"sys/fs/cgroup/memory/session/memory.stat",
-                v1Stat("hierarchical_memory_limit 268435456\n", "")},
-               {kV1Own + "memory.stat", v1Stat("hierarchical_memory_limit 268435456\n", "")}}),
-         24 * GiB, false, CgroupMemory{128 * MiB, 50 * MiB, 21057536, 0, 50 * MiB}},
-        {"cgroup namespace: the limit at the top of the mount", kNamespace, 24 * GiB, false,
+         false, Found::Limit, CgroupMemory{64 * MiB, 22573056, 21057536, 0, 22573056}},
+        {"v1: a limit only above the top of the mount: the highest level in sight",
+         with(kV1Hybrid, {{kV1Own + "memory.limit_in_bytes", "9223372036854771712\n"},
+                          {"sys/fs/cgroup/memory/session/memory.usage_in_bytes", "52428800\n"},
+                          {"sys/fs/cgroup/memory/session/memory.stat",
+                           v1Stat("hierarchical_memory_limit 268435456",
+                                  "hierarchical_memory_limit 134217728")}}),
+         false, Found::Limit, CgroupMemory{128 * MiB, 50 * MiB, 21057536, 0, 50 * MiB}},
+        {"v1: a limit in sight, and a smaller one above the top of the mount",
+         with(kV1Hybrid, {{"sys/fs/cgroup/memory/session/memory.usage_in_bytes", "52428800\n"},
+                          {"sys/fs/cgroup/memory/session/memory.stat",
+                           v1Stat("hierarchical_memory_limit 268435456",
+                                  "hierarchical_memory_limit 134217728")}}),
+         false, Found::Limit, CgroupMemory{128 * MiB, 50 * MiB, 21057536, 0, 50 * MiB}},
+        {"cgroup namespace: the limit at the top of the mount", kNamespace, false, Found::Limit,
          CgroupMemory{512 * MiB, 50 * MiB, 20373504, 0, 50 * MiB}},
+        {"a limit of nothing", with(kNamespace, {{"sys/fs/cgroup/memory.max", "0\n"}}), false,
+         Found::Limit, CgroupMemory{0, 50 * MiB, 20373504, 0, 50 * MiB}},
         {"no limit anywhere",
          with(kV2Host, {{"sys/fs/cgroup/user.slice/user-1000.slice/memory.max", "max\n"},
                         {kScope + "memory.max", "max\n"}}),
-         16 * GiB,
          true,
+         Found::None,
          {}},
         {"v1 unlimited everywhere",
          with(kV1Hybrid, {{kV1Own + "memory.limit_in_bytes", "9223372036854771712\n"}}),
-         24 * GiB,
          false,
+         Found::None,
          {}},
-        {"a limit at the machine's memory", kV2Host, 1 * GiB, true, {}},
-        {"a limit above the machine's memory", kNamespace, 256 * MiB, false, {}},
+        {"no mount shows the cgroup",
+         with(kV2Host, {{"proc/self/mountinfo", ""}}),
+         true,
+         Found::None,
+         {}},
+        {"no memory line in /proc/self/cgroup",
+         with(kV2Host, {{"proc/self/cgroup", "1:name=systemd:/\n"}}),
+         true,
+         Found::None,
+         {}},
+        {"no /proc/self/cgroup", with(kV2Host, {}, {"proc/self/cgroup"}), true, Found::None, {}},
+        {"a garbled /proc/self/cgroup",
+         with(kV2Host, {{"proc/self/cgroup", "\x01\x02garbage"}}),
+         true,
+         Found::None,
+         {}},
+        {"no mount table", with(kV2Host, {}, {"proc/self/mountinfo"}), true, Found::Unreadable, {}},
         {"a garbled limit",
          with(kV2Host, {{kScope + "memory.max", "2147483648 bytes\n"}}),
-         16 * GiB,
          true,
+         Found::Unreadable,
+         {}},
+        {"a negative limit",
+         with(kV1Hybrid, {{kV1Own + "memory.limit_in_bytes", "-1\n"}}),
+         false,
+         Found::Unreadable,
+         {}},
+        {"a limit past 64 bits",
+         with(kNamespace, {{"sys/fs/cgroup/memory.max", "18446744073709551616\n"}}),
+         false,
+         Found::Unreadable,
          {}},
         {"a garbled swap limit",
          with(kV2Host, {{kScope + "memory.swap.max", "lots\n"}}),
-         16 * GiB,
          true,
+         Found::Unreadable,
          {}},
+        {"v2: the cgroup's swap use garbled: not known",
+         with(kV2Host, {{kSlice + "memory.swap.current", "-1\n"}}), true, Found::Limit,
+         CgroupMemory{1 * GiB, 600 * MiB, 20373504, 512 * MiB, {}}},
         {"usage missing where the limit is",
          with(kV2Host, {}, {kSlice + "memory.current"}),
-         16 * GiB,
          true,
+         Found::Limit,
          {}},
         {"usage garbled",
          with(kV1Hybrid, {{kV1Own + "memory.usage_in_bytes", "\n"}}),
-         24 * GiB,
          false,
+         Found::Limit,
          {}},
         {"memory.stat missing",
          with(kNamespace, {}, {"sys/fs/cgroup/memory.stat"}),
-         24 * GiB,
          false,
+         Found::Limit,
          {}},
         {"memory.stat garbled",
          with(kNamespace, {{"sys/fs/cgroup/memory.stat", "inactive_file ?\n"}}),
-         24 * GiB,
          false,
+         Found::Limit,
          {}},
-        {"no mount table", with(kV2Host, {}, {"proc/self/mountinfo"}), 16 * GiB, true, {}},
-        {"no /proc/self/cgroup", with(kV2Host, {}, {"proc/self/cgroup"}), 16 * GiB, true, {}},
-        {"a garbled /proc/self/cgroup",
-         with(kV2Host, {{"proc/self/cgroup", "\x01\x02garbage"}}),
-         16 * GiB,
-         true,
-         {}},
-        {"the cgroup's directory gone",
-         with(kNamespace, {},
-              {"sys/fs/cgroup/memory.max", "sys/fs/cgroup/memory.current",
-               "sys/fs/cgroup/memory.stat"}),
-         24 * GiB,
+        {"memory.stat with a negative figure",
+         with(kV1Hybrid, {{kV1Own + "memory.stat",
+                           v1Stat("total_inactive_file 21057536", "total_inactive_file -1")}}),
          false,
+         Found::Limit,
          {}},
     };
     for (const auto &c : cases) {
-        const auto figures = figuresOf(c.files, c.memTotal, c.swap);
-        ASSERT_EQ(figures.has_value(), c.expected.has_value()) << c.what;
-        if (!figures) continue;
-        EXPECT_EQ(figures->limit, c.expected->limit) << c.what;
-        EXPECT_EQ(figures->usage, c.expected->usage) << c.what;
-        EXPECT_EQ(figures->inactiveFile, c.expected->inactiveFile) << c.what;
-        EXPECT_EQ(figures->swapLimit, c.expected->swapLimit) << c.what;
-        EXPECT_EQ(figures->memoryAndSwapUsage, c.expected->memoryAndSwapUsage) << c.what;
+        const auto outcome = outcomeOf(c.files, c.swap);
+        EXPECT_EQ(outcome.found, c.found) << c.what;
+        ASSERT_EQ(outcome.figures.has_value(), c.expected.has_value()) << c.what;
+        if (!outcome.figures) continue;
+        EXPECT_EQ(outcome.figures->limit, c.expected->limit) << c.what;
+        EXPECT_EQ(outcome.figures->usage, c.expected->usage) << c.what;
+        EXPECT_EQ(outcome.figures->inactiveFile, c.expected->inactiveFile) << c.what;
+        EXPECT_EQ(outcome.figures->swapLimit, c.expected->swapLimit) << c.what;
+        EXPECT_EQ(outcome.figures->memoryAndSwapUsage, c.expected->memoryAndSwapUsage) << c.what;
     }
 }
 
@@ -564,7 +704,7 @@ TEST(CgroupTree, AProcessInA256MiBCgroupIsTold262144KB) {
     MEMORYSTATUSEX m = machine();
     m.ullTotalPageFile = m.ullTotalPhys;  // no swap, as on the machine the layout comes from
     m.ullAvailPageFile = m.ullAvailPhys;
-    const auto figures = figuresOf(kV1Hybrid, m.ullTotalPhys, false);
+    const auto figures = outcomeOf(kV1Hybrid, false).figures;
     ASSERT_TRUE(figures);
     const MEMORYSTATUSEX status = limitedMemoryStatus(m, *figures);
     EXPECT_EQ(status.ullTotalPhys / KiB, 262144u);
@@ -575,21 +715,24 @@ TEST(CgroupTree, AProcessInA256MiBCgroupIsTold262144KB) {
     EXPECT_EQ(status.ullAvailPageFile, 256 * MiB - 22573056);
 }
 
-// Threads asking while the kept place is found again (twice a second) all
+// Threads asking while the kept level is found again (twice a second) all
 // get what one thread alone gets.
-TEST(OwnCgroup, ThreadsShareThePlaceWhileItIsFoundAgain) {
+TEST(OwnCgroup, ThreadsAgreeWhileTheLevelIsFoundAgain) {
     MEMORYSTATUSEX machineNow{};
     ASSERT_TRUE(machineMemoryStatus(&machineNow));
-    const std::uint64_t memTotal = machineNow.ullTotalPhys;
-    const auto alone = ownCgroupMemory(memTotal, false);
-    const auto limitOf = [](const std::optional<CgroupMemory> &m) { return m ? m->limit : 0; };
+    const auto totalOf = [&machineNow] {
+        MEMORYSTATUSEX status = machineNow;
+        return limitToOwnCgroup(status) ? status.ullTotalPhys : 0;
+    };
+    const std::uint64_t alone = totalOf();
+    ASSERT_NE(alone, 0u);
     std::vector<std::thread> threads;
     std::vector<int> differing(4, 0);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
     for (int &count : differing)
         threads.emplace_back([&, counted = &count] {
             while (std::chrono::steady_clock::now() < until)
-                if (limitOf(ownCgroupMemory(memTotal, false)) != limitOf(alone)) ++*counted;
+                if (totalOf() != alone) ++*counted;
         });
     for (auto &thread : threads) thread.join();
     for (const int count : differing) EXPECT_EQ(count, 0);

@@ -2,6 +2,7 @@
 // times over, and with the kernel's files taken away.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -12,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -244,6 +246,14 @@ TEST(SystemFaults, CraftedKernelFiles) {
         return true;
     };
     const auto clockIsLargest = [] { return qzProcSpeed() == INT32_MAX; };
+    // No memory cgroup to be seen: the machine's own figures.
+    const auto memoryIsTheMachines = [] {
+        std::ifstream meminfo("/proc/meminfo");
+        std::string key;
+        long long total = 0;
+        meminfo >> key >> total;
+        return key == "MemTotal:" && qzGetMemorySize(2, 1) == total;
+    };
     const Case cases[] = {
         {"/proc/meminfo", "", memoryFails},
         {"/proc/meminfo", "MemTotal: 1024 kB\n", memoryFails},
@@ -258,6 +268,9 @@ TEST(SystemFaults, CraftedKernelFiles) {
              return qzGetMemorySize(5, 0) == 0 && qzGetMemorySize(5, 2) == 0 &&
                     qzGetMemorySize(4, 2) > 0 && qzGetMemorySize(2, 2) > 0;
          }},
+        {"/proc/self/cgroup", "/dev/zero", memoryFails},
+        {"/proc/self/cgroup", "4:memory:/../../escape\n0::/../x\n", memoryIsTheMachines},
+        {"/proc/self/mountinfo", nullptr, memoryIsTheMachines},
         {"/proc/stat", "", timesFail},
         {"/proc/stat", "cpu  1 2 x 4\n", timesFail},
         {"/proc/stat", "/dev/zero", timesFail},
@@ -293,6 +306,84 @@ TEST(SystemFaults, CraftedKernelFiles) {
         QZ_SKIP_IF_CHILD_SKIPPED(status, "no mount namespace here");
         EXPECT_EQ(status, 0) << "1: wrong figure, 2: descriptors grew, 3: setup failed";
     }
+}
+
+// The sanitizers make every frame larger; stack use is measured without them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A thread on a stack of the test's own, painted beforehand, that asks for
+// every memory figure: its first call (which finds the cgroup) and the rest.
+struct StackProbe {
+    static constexpr std::size_t kSize = 64 * 1024;
+    static constexpr unsigned char kPaint = 0x5A;
+    unsigned char *stack = nullptr;
+    std::size_t used = 0;  // bytes written below where the calls began
+    std::int32_t total = 0;
+
+    static void *run(void *self) {
+        auto *probe = static_cast<StackProbe *>(self);
+        volatile unsigned char here = 0;
+        const auto *start = const_cast<const unsigned char *>(&here);
+        for (int selector = 1; selector <= 7; ++selector) qzGetMemorySize(selector, 1);
+        probe->total = qzGetMemorySize(2, 1);
+        const unsigned char *low = probe->stack;
+        while (low < start && *low == kPaint) ++low;
+        probe->used = static_cast<std::size_t>(start - low);
+        return nullptr;
+    }
+};
+
+// The memory figures need at most 8 KiB of a thread's stack, so a thread
+// with a 16 KiB stack may ask for them.
+TEST(SmallStacks, MemoryFiguresWithin8KiB) {
+    if (kSanitized) GTEST_SKIP() << "sanitizer builds make every frame larger";
+    // The dynamic linker binds each function the first time the process
+    // calls it, on a large frame of its own: that happens here, once. The
+    // probe's thread still finds the cgroup afresh on its first call.
+    for (int selector = 1; selector <= 7; ++selector) qzGetMemorySize(selector, 1);
+    StackProbe probe;
+    probe.stack = static_cast<unsigned char *>(aligned_alloc(4096, StackProbe::kSize));
+    ASSERT_NE(probe.stack, nullptr);
+    std::memset(probe.stack, StackProbe::kPaint, StackProbe::kSize);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstack(&attributes, probe.stack, StackProbe::kSize);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, &attributes, StackProbe::run, &probe), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    std::free(probe.stack);
+    EXPECT_GT(probe.total, 0);
+    EXPECT_LE(probe.used, 8u * 1024);
+
+    // And on a real 16 KiB thread, with the guard page below it.
+    std::int32_t total = 0;
+    pthread_attr_init(&attributes);
+    ASSERT_EQ(
+        pthread_attr_setstacksize(&attributes, std::max<std::size_t>(PTHREAD_STACK_MIN, 16384)), 0);
+    ASSERT_EQ(pthread_create(
+                  &thread, &attributes,
+                  [](void *out) -> void * {
+                      for (int selector = 1; selector <= 7; ++selector)
+                          qzGetMemorySize(selector, 1);
+                      *static_cast<std::int32_t *>(out) = qzGetMemorySize(2, 1);
+                      return nullptr;
+                  },
+                  &total),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    EXPECT_EQ(total, probe.total);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The built library needs nothing of the system beyond the C and C++
-// runtimes: the X libraries it uses are opened at call time.
+// runtimes: its X11 helper program, not the library, links the X libraries.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,9 +1,11 @@
 // The real library in a real memory cgroup: a child process moved into a
 // 256 MiB cgroup made for the test is told 262144 KB, so is one in a cgroup
-// below it without a limit of its own, and a process moved in or out is
-// noticed within a second. Skipped, with the reason, where the machine does
-// not let the test make a cgroup with a memory limit (no root, or v2 without
-// the memory controller handed down to it).
+// below it without a limit of its own; a process moved in or out, and a
+// limit changed or removed, are noticed within a second, and a process whose
+// cgroup is removed under it is told its new place's limit at once.
+// Skipped, with the reason, where the machine does not let the test make a
+// cgroup with a memory limit (no root, or v2 without the memory controller
+// handed down to it).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -184,7 +186,8 @@ class LiveCgroup : public ::testing::Test {
         const std::string name = "qz-live-" + std::to_string(getpid());
         limited_.emplace(own_.directory, name);
         if (!limited_->problem().empty()) GTEST_SKIP() << limited_->problem();
-        const char *limitName = own_.v1 ? "/memory.limit_in_bytes" : "/memory.max";
+        limitName_ = own_.v1 ? "/memory.limit_in_bytes" : "/memory.max";
+        const std::string limitName = limitName_;
         if (!exists(limited_->path() + limitName) && own_.directory != own_.top) {
             // cgroup v2 hands the memory controller down only below a cgroup
             // without processes of its own, and this one has the test: a
@@ -218,7 +221,14 @@ class LiveCgroup : public ::testing::Test {
         EXPECT_EQ(reading.load, loadOf(reading));
     }
 
+    // Sets the limit of a cgroup of the test's; "" for none.
+    std::string setLimit(const TestCgroup &cgroup, const std::string &bytes) const {
+        const std::string none = own_.v1 ? "-1" : "max";
+        return writeText(cgroup.path() + limitName_, bytes.empty() ? none : bytes);
+    }
+
     OwnCgroup own_;
+    std::string limitName_;
     std::optional<TestCgroup> limited_;
     std::int32_t inLimit_ = 0;
 };
@@ -244,22 +254,62 @@ TEST_F(LiveCgroup, ChildrenInA256MiBCgroupAreTold262144KB) {
     expectLimited(*inherited);
 }
 
-TEST_F(LiveCgroup, AMovedProcessIsNoticedWithinASecond) {
+// Each step is noticed within a second: a move in, a limit changed, a move
+// out, a move back and the limit removed.
+TEST_F(LiveCgroup, MovesAndChangedLimitsAreNoticedWithinASecond) {
     Child child;
     ASSERT_GT(child.pid(), 0);
     const auto outside = child.ask('r');
     ASSERT_TRUE(outside);
+    const auto totalAfter = [&child](auto step) {
+        step();
+        const auto reading = child.ask('w');
+        return reading ? reading->totalKilobytes : -1;
+    };
+    const auto moveTo = [&child](const std::string &directory) {
+        return writeText(directory + "/cgroup.procs", std::to_string(child.pid()));
+    };
+    const std::int32_t half = std::min(inLimit_, kLimitKilobytes / 2);
 
     if (const auto problem = limited_->move(child.pid()); !problem.empty())
         GTEST_SKIP() << "cannot move a process into the test's cgroup: " << problem;
     const auto moved = child.ask('w');
     ASSERT_TRUE(moved);
     expectLimited(*moved);
+    EXPECT_EQ(
+        totalAfter([&] { EXPECT_EQ(setLimit(*limited_, std::to_string(kLimitBytes / 2)), ""); }),
+        half);
+    EXPECT_EQ(totalAfter([&] { EXPECT_EQ(moveTo(own_.directory), ""); }), outside->totalKilobytes);
+    EXPECT_EQ(totalAfter([&] { EXPECT_EQ(moveTo(limited_->path()), ""); }), half);
+    EXPECT_EQ(totalAfter([&] { EXPECT_EQ(setLimit(*limited_, ""), ""); }), outside->totalKilobytes);
+}
 
-    ASSERT_EQ(writeText(own_.directory + "/cgroup.procs", std::to_string(child.pid())), "");
-    const auto back = child.ask('w');
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->totalKilobytes, outside->totalKilobytes);
+TEST_F(LiveCgroup, AProcessWhoseCgroupIsRemovedIsToldItsNewLimitAtOnce) {
+    Child child;
+    ASSERT_GT(child.pid(), 0);
+    if (const auto problem = limited_->move(child.pid()); !problem.empty())
+        GTEST_SKIP() << "cannot move a process into the test's cgroup: " << problem;
+    const auto before = child.ask('r');
+    ASSERT_TRUE(before);
+    expectLimited(*before);
+
+    // A cgroup beside it with half the limit; the child moves there and the
+    // cgroup it found its limit in goes.
+    const std::string parent = limited_->path().substr(0, limited_->path().rfind('/'));
+    TestCgroup other(parent, "qz-live-other-" + std::to_string(getpid()));
+    ASSERT_EQ(other.problem(), "");
+    ASSERT_EQ(setLimit(other, std::to_string(kLimitBytes / 2)), "");
+    ASSERT_EQ(other.move(child.pid()), "");
+    int removed = -1;
+    for (int attempt = 0;
+         attempt < 100 && (removed = rmdir(limited_->path().c_str())) != 0 && errno == EBUSY;
+         ++attempt)
+        usleep(10000);
+    if (removed != 0)
+        GTEST_SKIP() << "cannot remove " << limited_->path() << ": " << std::strerror(errno);
+    const auto after = child.ask('r');
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->totalKilobytes, std::min(inLimit_, kLimitKilobytes / 2));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "child_case.h"
 #include "memory_cgroup.h"
+#include "memory_status.h"
 #include "qztalvex.h"
 
 namespace {
@@ -54,8 +55,11 @@ TEST(LiveMemory, FiguresMatchMeminfo) {
     ASSERT_GT(m["MemAvailable"], 0);
     // Inside a container's memory limit the figures are the limit's, which
     // live_cgroup_test checks.
-    if (qz::os::ownCgroupMemory(static_cast<std::uint64_t>(m["MemTotal"]) * 1024,
-                                m["SwapTotal"] > 0))
+    MEMORYSTATUSEX status{};
+    ASSERT_TRUE(qz::os::machineMemoryStatus(&status));
+    const std::uint64_t machineTotal = status.ullTotalPhys;
+    ASSERT_TRUE(qz::os::limitToOwnCgroup(status));
+    if (status.ullTotalPhys != machineTotal)
         GTEST_SKIP() << "this process's memory cgroup has a limit below MemTotal";
     EXPECT_EQ(qzGetMemorySize(2, 1), m["MemTotal"]);
     EXPECT_EQ(qzGetMemorySize(6, 1), m["MemTotal"] + m["SwapTotal"]);

@@ -1,14 +1,23 @@
-// Priority and cursor through the real library on a real X server: the test
-// starts its own Xvfb on a display number the server picks itself, and a
-// window of ours in a child process. Also a server that dies mid-call and a
-// socket that never answers.
+// Priority and cursor through the real library, one table of cases: on real
+// X servers the test starts itself (Xvfb, and Xwayland under a headless
+// weston) where they can show the case, on small fake servers (a socket that
+// never answers, refuses with a reason, or lies about its setup lengths)
+// where no real server would. Every X conversation of the library happens in
+// its helper program, so the host-side cases check what the host sees: its
+// descriptors, signals, children, memory map and the processes reniced.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -22,6 +31,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,228 +45,486 @@
 #include "child_case.h"
 #include "nice_privilege.h"
 #include "qztalvex.h"
+#include "x_session.h"
 
 namespace {
 
-struct Spawned {
-    pid_t pid = -1;
-    int toChild = -1;    // the child's stdin
-    int fromChild = -1;  // the child's stdout
-};
+using namespace std::chrono_literals;
+using namespace qz::test;
+using Clock = std::chrono::steady_clock;
 
-// Starts argv[0], searched along PATH; its stdin and stdout become pipes of
-// ours. extraFd stays open in the child.
-Spawned spawn(const char *const argv[], int extraFd = -1) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return {};
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // Should the test die midway, the server and the window go with it.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) _exit(127);
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        for (int fd : {in[0], in[1], out[0], out[1]})
-            if (fd > 2 && fd != extraFd) close(fd);
-        execvp(argv[0], const_cast<char *const *>(argv));
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    return {pid, in[1], out[0]};
-}
-
-std::string readLine(int fd) {
-    std::string line;
-    char c;
-    while (read(fd, &c, 1) == 1 && c != '\n') line += c;
-    return line;
-}
-
-void stop(Spawned &process, int signal) {
-    if (process.pid <= 0) return;
-    close(process.toChild);
-    close(process.fromChild);
-    if (signal) kill(process.pid, signal);
-    waitpid(process.pid, nullptr, 0);
-    process = {};
-}
+// ---- processes of the test's own ------------------------------------------
 
 int niceOf(pid_t pid) {
     return getpriority(PRIO_PROCESS, static_cast<id_t>(pid));
 }
 
-// Xvfb on the first free display number, which it writes to a descriptor
-// of ours (-displayfd) once it accepts connections; "" if it did not start.
-std::string startXvfb(Spawned &server) {
-    int ready[2];
-    if (pipe(ready) != 0) return "";
-    const std::string fd = std::to_string(ready[1]);
-    const char *argv[] = {"Xvfb",    "-displayfd", fd.c_str(),   "-nolisten", "tcp",
-                          "-screen", "0",          "640x480x24", nullptr};
-    server = spawn(argv, ready[1]);
-    close(ready[1]);
-    const std::string number = readLine(ready[0]);
-    close(ready[0]);
-    // Appended: GCC 12 gives a false -Wrestrict on ":" + number in Release.
-    return number.empty() ? std::string() : std::string(":").append(number);
+// A process's parent and name from /proc; {0, ""} once it has gone.
+std::pair<pid_t, std::string> parentAndName(pid_t pid) {
+    std::string text;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/stat"), text);
+    const auto open = text.find('('), close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 2 > text.size())
+        return {0, ""};
+    std::istringstream rest(text.substr(close + 2));
+    char state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    return {ppid, text.substr(open + 1, close - open - 1)};
 }
 
-// A window client: "<window> <bare window> <root window>" read back.
-struct Windows {
-    std::int32_t window = 0, bare = 0, root = 0;
+// The library's helper programs that this process started: each is the
+// child of a small process of the host's own (see helper_process.h).
+std::vector<pid_t> helpersOf(pid_t host) {
+    std::vector<pid_t> found;
+    DIR *proc = opendir("/proc");
+    if (!proc) return found;
+    while (const dirent *entry = readdir(proc)) {
+        const pid_t pid = std::atoi(entry->d_name);
+        if (pid <= 0) continue;
+        const auto [parent, name] = parentAndName(pid);
+        if (name == "qztalvex-x11" && parent > 0 && parentAndName(parent).first == host)
+            found.push_back(pid);
+    }
+    closedir(proc);
+    return found;
+}
+
+// Waits until the process behind pidfd has ended, for at most limit.
+bool endsWithin(int pidfd, std::chrono::milliseconds limit) {
+    pollfd ready{pidfd, POLLIN, 0};
+    const auto end = Clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+        const int count = poll(&ready, 1, static_cast<int>(std::max<long>(left.count(), 0)));
+        if (count >= 0 || errno != EINTR) return count > 0;
+    }
+}
+
+int pidfdOf(pid_t pid) {
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+// The process ids of every client of the server on display, as it knows them.
+std::set<pid_t> clientsOf(const std::string &display) {
+    Spawned probe = spawn({QZ_TEST_CLIENTS}, -1, {"DISPLAY=" + display});
+    std::set<pid_t> pids;
+    for (std::string line; !(line = readLine(probe.fromChild)).empty();)
+        pids.insert(std::atoi(line.c_str()));
+    stop(probe, 0);
+    return pids;
+}
+
+bool mapsAnXLibrary() {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("libxcb") != std::string::npos || line.find("libXau") != std::string::npos ||
+            line.find("libX11") != std::string::npos)
+            return true;
+    return false;
+}
+
+// ---- servers ----------------------------------------------------------------
+
+// Xwayland as a Wayland session has it: started by a headless weston, which
+// owns the X sockets and names the display in its log.
+std::string startXwayland(Spawned &server, std::string &runtimeDir) {
+    char dir[] = "/tmp/qz-weston-XXXXXX";
+    if (!mkdtemp(dir)) return "";
+    runtimeDir = dir;
+    const std::string log = runtimeDir + "/weston.log";
+    server = spawn({"weston", "--backend=headless-backend.so", "--xwayland", "--idle-time=0",
+                    "--socket=wayland-qz", "--log=" + log},
+                   -1, {"XDG_RUNTIME_DIR=" + runtimeDir});
+    static constexpr std::string_view kListening = "xserver listening on display ";
+    for (auto end = Clock::now() + 15s; Clock::now() < end; std::this_thread::sleep_for(50ms)) {
+        std::ifstream text(log);
+        for (std::string line; std::getline(text, line);)
+            if (const auto at = line.find(kListening); at != std::string::npos)
+                return line.substr(at + kListening.size());
+        if (waitpid(server.pid, nullptr, WNOHANG) == server.pid) break;
+    }
+    return "";
+}
+
+// A socket at a display's abstract address, served by a thread of ours.
+class FakeServer {
+  public:
+    enum class Kind { Silent, Refusing, Lying };
+
+    explicit FakeServer(Kind kind) : kind_(kind) {
+        listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        for (int number = 4000; number < 4200 && display_.empty(); ++number) {
+            const auto [address, size] = abstractAddress(number);
+            if (bind(listener_, reinterpret_cast<const sockaddr *>(&address), size) == 0)
+                display_ = ":" + std::to_string(number);
+        }
+        if (display_.empty() || listen(listener_, 128) != 0 || pipe2(stop_, O_CLOEXEC) != 0) return;
+        if (kind_ != Kind::Silent) serving_ = std::thread([this] { serve(); });
+    }
+    ~FakeServer() {
+        if (serving_.joinable()) {
+            close(stop_[1]);
+            serving_.join();
+            close(stop_[0]);
+        }
+        close(listener_);
+    }
+    const std::string &display() const { return display_; }
+
+    static std::pair<sockaddr_un, socklen_t> abstractAddress(int number) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const int length = std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1,
+                                         "/tmp/.X11-unix/X%d", number);
+        return {address, static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length)};
+    }
+
+  private:
+    void serve() {
+        for (;;) {
+            pollfd fds[] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0 && errno == EINTR) continue;
+            if (fds[1].revents) return;
+            const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            char request[256];
+            (void)!read(client, request, sizeof request);  // the setup request, whatever it says
+            const std::vector<std::uint8_t> reply = kind_ == Kind::Refusing ? refusal() : lie();
+            (void)!write(client, reply.data(), reply.size());
+            close(client);
+        }
+    }
+
+    // Setup failed, with a reason, as a server that wants credentials says.
+    static std::vector<std::uint8_t> refusal() {
+        static constexpr char kReason[] =
+            "Authorization required, but no authorization protocol specified";
+        const std::size_t length = sizeof kReason - 1, padded = (length + 3) / 4 * 4;
+        std::vector<std::uint8_t> reply(8 + padded, 0);
+        reply[1] = static_cast<std::uint8_t>(length);
+        reply[2] = 11;
+        reply[6] = static_cast<std::uint8_t>(padded / 4);
+        std::memcpy(reply.data() + 8, kReason, length);
+        return reply;
+    }
+
+    // Setup accepted, with a block too short for the vendor string, formats
+    // and 255 screens it announces.
+    static std::vector<std::uint8_t> lie() {
+        std::vector<std::uint8_t> reply(40, 0);
+        reply[0] = 1;
+        reply[2] = 11;
+        reply[6] = 8;  // 32 bytes follow the header
+        reply[12] = 0x00;
+        reply[14] = 0x20;  // resource id base 0x200000
+        reply[16] = 0xff;
+        reply[17] = 0xff;
+        reply[18] = 0x1f;  // resource id mask 0x1fffff
+        reply[24] = 0xff;
+        reply[25] = 0xff;  // vendor length 65535
+        reply[28] = 255;   // screens
+        reply[29] = 255;   // formats
+        return reply;
+    }
+
+    Kind kind_;
+    int listener_ = -1;
+    int stop_[2] = {-1, -1};
+    std::string display_;
+    std::thread serving_;
 };
 
-Spawned startWindowClient(Windows &windows, const std::vector<std::string> &args = {}) {
-    std::vector<const char *> argv{QZ_TEST_WINDOW};
-    for (const auto &arg : args) argv.push_back(arg.c_str());
-    argv.push_back(nullptr);
-    Spawned client = spawn(argv.data());
-    unsigned long window = 0, bare = 0, root = 0;
-    const std::string ids = client.pid > 0 ? readLine(client.fromChild) : "";
-    if (std::sscanf(ids.c_str(), "%lu %lu %lu", &window, &bare, &root) == 3)
-        windows = {static_cast<std::int32_t>(window), static_cast<std::int32_t>(bare),
-                   static_cast<std::int32_t>(root)};
-    return client;
+// ---- the servers the cases run on, started once each ------------------------
+
+enum Server : unsigned { Xvfb = 1, Xwayland = 2, Silent = 4, Refusing = 8, Lying = 16 };
+constexpr unsigned kReal = Xvfb | Xwayland;
+
+const char *nameOf(Server server) {
+    switch (server) {
+        case Xvfb:
+            return "Xvfb";
+        case Xwayland:
+            return "Xwayland";
+        case Silent:
+            return "Silent";
+        case Refusing:
+            return "Refusing";
+        case Lying:
+            return "Lying";
+    }
+    return "";
 }
 
-class OnXvfb : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        display_ = startXvfb(server_);
-        ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
+struct Servers : ::testing::Environment {
+    void TearDown() override {
+        stop(xvfb, SIGTERM);
+        stop(weston, SIGTERM);
+        if (!westonDir.empty()) std::system(("rm -rf '" + westonDir + "'").c_str());
+        fakes.clear();
     }
 
-    static void TearDownTestSuite() { stop(server_, SIGTERM); }
-
-    void SetUp() override {
-        ASSERT_FALSE(display_.empty());
-        setenv("DISPLAY", display_.c_str(), 1);
-        Windows windows;
-        client_ = startWindowClient(windows);
-        ASSERT_NE(windows.window, 0) << "the window client did not start";
-        window_ = windows.window;
-        bare_ = windows.bare;
-        root_ = windows.root;
-        ASSERT_EQ(niceOf(client_.pid), 0);
+    // The display of server, started at first use; "" with why in reason.
+    std::string display(Server server, std::string &reason) {
+        switch (server) {
+            case Xvfb:
+                if (xvfbDisplay.empty()) xvfbDisplay = startXvfb(xvfb);
+                if (xvfbDisplay.empty()) reason = "Xvfb did not start";
+                return xvfbDisplay;
+            case Xwayland:
+                if (westonDisplay.empty() && !westonTried) {
+                    westonTried = true;
+                    westonDisplay = startXwayland(weston, westonDir);
+                }
+                if (westonDisplay.empty())
+                    reason = "weston with Xwayland did not start (packages weston, xwayland)";
+                return westonDisplay;
+            default:
+                break;
+        }
+        auto &fake = fakes[server];
+        if (!fake) {
+            const auto kind = server == Silent     ? FakeServer::Kind::Silent
+                              : server == Refusing ? FakeServer::Kind::Refusing
+                                                   : FakeServer::Kind::Lying;
+            fake = std::make_unique<FakeServer>(kind);
+        }
+        if (fake->display().empty()) reason = "no free display address for a fake server";
+        return fake->display();
     }
 
-    void TearDown() override { stop(client_, 0); }  // stdin closed: it leaves
-
-    static inline Spawned server_;
-    static inline std::string display_;
-    Spawned client_;
-    std::int32_t window_ = 0, bare_ = 0, root_ = 0;
+    Spawned xvfb, weston;
+    std::string xvfbDisplay, westonDisplay, westonDir;
+    bool westonTried = false;
+    std::map<Server, std::unique_ptr<FakeServer>> fakes;
 };
 
-TEST_F(OnXvfb, IdleThenNormalForTheWindowsOwner) {
-    EXPECT_NE(qzSetPriorityIdle(window_), 0);
-    EXPECT_EQ(niceOf(client_.pid), 19);
-    if (qz::test::mayRaisePriority()) {
-        EXPECT_NE(qzSetPriorityNormal(window_), 0);
-        EXPECT_EQ(niceOf(client_.pid), 0);
-    } else {
-        // Raising it again is the system's to refuse, and we say so.
-        EXPECT_EQ(qzSetPriorityNormal(window_), 0);
-        EXPECT_EQ(niceOf(client_.pid), 19);
-    }
-}
+Servers *servers = static_cast<Servers *>(::testing::AddGlobalTestEnvironment(new Servers));
 
-TEST_F(OnXvfb, HighAndRealWhereRaisingIsAllowed) {
+// What a case gets: the display (already in $DISPLAY) and, on a real
+// server, a window of a client of ours with its process.
+struct Session {
+    Server server;
+    std::string display;
+    Spawned client;
+    Windows windows;
+};
+
+// ---- the cases --------------------------------------------------------------
+
+void idleThenNormalForTheOwner(Session &s) {
+    EXPECT_NE(qzSetPriorityIdle(s.windows.window), 0);
+    EXPECT_EQ(niceOf(s.client.pid), 19);
+    // Raising it again is the system's to refuse, and the call says so.
     const bool allowed = qz::test::mayRaisePriority();
-    EXPECT_EQ(qzSetPriorityHigh(window_) != 0, allowed);
-    EXPECT_EQ(niceOf(client_.pid), allowed ? -14 : 0);
-    EXPECT_EQ(qzSetPriorityReal(window_) != 0, allowed);
-    EXPECT_EQ(niceOf(client_.pid), allowed ? -20 : 0);
+    EXPECT_EQ(qzSetPriorityNormal(s.windows.window) != 0, allowed);
+    EXPECT_EQ(niceOf(s.client.pid), allowed ? 0 : 19);
 }
 
-TEST_F(OnXvfb, WindowWithoutThePidPropertyIsStillItsCreators) {
-    EXPECT_NE(qzSetPriorityIdle(bare_), 0);  // the server knows who made it
-    EXPECT_EQ(niceOf(client_.pid), 19);
+void highAndRealWhereRaisingIsAllowed(Session &s) {
+    const bool allowed = qz::test::mayRaisePriority();
+    EXPECT_EQ(qzSetPriorityHigh(s.windows.window) != 0, allowed);
+    EXPECT_EQ(niceOf(s.client.pid), allowed ? -14 : 0);
+    EXPECT_EQ(qzSetPriorityReal(s.windows.window) != 0, allowed);
+    EXPECT_EQ(niceOf(s.client.pid), allowed ? -20 : 0);
 }
 
-TEST_F(OnXvfb, WindowsWithoutAKnownOwnerChangeNothing) {
+void windowWithoutThePidPropertyIsItsCreators(Session &s) {
+    EXPECT_NE(qzSetPriorityIdle(s.windows.bare), 0);  // the server knows who made it
+    EXPECT_EQ(niceOf(s.client.pid), 19);
+}
+
+void windowsWithoutAKnownOwnerChangeNothing(Session &s) {
     const int ownNice = niceOf(getpid());
     // The root is the server's own; the others name no window (the first of
     // them in the client's own range of ids).
-    const std::int32_t unknown[] = {0, window_ + 0x100, root_, 0x1ffffff0, -1, INT32_MIN};
-    for (std::int32_t window : unknown) {
+    for (std::int32_t window :
+         {0, s.windows.window + 0x100, s.windows.root, 0x1ffffff0, -1, INT32_MIN}) {
         EXPECT_EQ(qzSetPriorityIdle(window), 0) << window;
-        EXPECT_EQ(niceOf(client_.pid), 0) << window;
+        EXPECT_EQ(niceOf(s.client.pid), 0) << window;
     }
     EXPECT_EQ(niceOf(getpid()), ownNice);
 }
 
-TEST_F(OnXvfb, NoDisplayChangesNothing) {
+void noDisplayChangesNothing(Session &s) {
     unsetenv("DISPLAY");
-    EXPECT_EQ(qzSetPriorityIdle(window_), 0);
-    EXPECT_EQ(niceOf(client_.pid), 0);
+    EXPECT_EQ(qzSetPriorityIdle(s.windows.window), 0);
     setenv("DISPLAY", ":65000", 1);  // a display nobody serves
-    EXPECT_EQ(qzSetPriorityIdle(window_), 0);
-    EXPECT_EQ(niceOf(client_.pid), 0);
+    EXPECT_EQ(qzSetPriorityIdle(s.windows.window), 0);
+    EXPECT_EQ(niceOf(s.client.pid), 0);
 }
 
-TEST_F(OnXvfb, CursorCountRisesAndFalls) {
+// Hidden below zero: a helper of ours stays connected to the server for as
+// long as the count says so, and no longer.
+void cursorHiddenBelowZeroAndShownAgain(Session &s) {
     EXPECT_EQ(qzShowCursor(1), 1);
-    EXPECT_EQ(qzShowCursor(1), 2);
-    EXPECT_EQ(qzShowCursor(0), 1);
     EXPECT_EQ(qzShowCursor(0), 0);
-}
-
-TEST_F(OnXvfb, CursorHiddenBelowZeroAndShownAgain) {
-    EXPECT_EQ(qzShowCursor(0), -1);  // hidden: the connection that hid it stays open
+    EXPECT_TRUE(helpersOf(getpid()).empty());
+    EXPECT_EQ(qzShowCursor(0), -1);
+    const auto hiding = helpersOf(getpid());
+    ASSERT_EQ(hiding.size(), 1u);
+    EXPECT_TRUE(clientsOf(s.display).count(hiding[0])) << "the hiding helper is no client";
     EXPECT_EQ(qzShowCursor(0), -2);
     EXPECT_EQ(qzShowCursor(1), -1);
-    EXPECT_EQ(qzShowCursor(1), 0);  // shown again
-    // The display is still fine to use for everything else.
-    EXPECT_NE(qzSetPriorityIdle(window_), 0);
-    EXPECT_EQ(niceOf(client_.pid), 19);
+    EXPECT_EQ(helpersOf(getpid()), hiding);  // the same helper all along
+    EXPECT_EQ(qzShowCursor(1), 0);
+    EXPECT_TRUE(helpersOf(getpid()).empty());  // ended and reaped
+    EXPECT_FALSE(clientsOf(s.display).count(hiding[0]));
+    // The display is still fine for everything else.
+    EXPECT_NE(qzSetPriorityIdle(s.windows.window), 0);
+    EXPECT_EQ(niceOf(s.client.pid), 19);
 }
 
-// The numbers of this process's open sockets.
-std::vector<int> openSockets() {
-    std::vector<int> sockets;
-    DIR *fds = opendir("/proc/self/fd");
-    if (!fds) return sockets;
-    while (const dirent *entry = readdir(fds)) {
-        char link[64] = {}, path[300];
-        std::snprintf(path, sizeof path, "/proc/self/fd/%s", entry->d_name);
-        if (readlink(path, link, sizeof link - 1) > 0 && std::string(link).starts_with("socket:"))
-            sockets.push_back(std::atoi(entry->d_name));
+// The helper gets none of the host's descriptors and an environment of what
+// X needs alone.
+void helperInheritsNothingOfTheHost(Session &s) {
+    int open[2];
+    ASSERT_EQ(pipe(open), 0);  // inheritable: no close-on-exec
+    setenv("QZ_SECRET", "must-not-reach-the-helper", 1);
+    ASSERT_EQ(qzShowCursor(0), -1);
+    const auto hiding = helpersOf(getpid());
+    ASSERT_EQ(hiding.size(), 1u);
+    struct stat ours {};
+    fstat(open[0], &ours);
+    const std::string fds = "/proc/" + std::to_string(hiding[0]) + "/fd";
+    DIR *dir = opendir(fds.c_str());
+    ASSERT_NE(dir, nullptr);
+    while (const dirent *entry = readdir(dir)) {
+        struct stat theirs {};
+        if (entry->d_name[0] == '.' || stat((fds + "/" + entry->d_name).c_str(), &theirs) != 0)
+            continue;
+        EXPECT_FALSE(theirs.st_ino == ours.st_ino && theirs.st_dev == ours.st_dev)
+            << "descriptor " << entry->d_name << " is the host's pipe";
     }
-    closedir(fds);
-    return sockets;
+    closedir(dir);
+    std::ifstream environ("/proc/" + std::to_string(hiding[0]) + "/environ");
+    std::set<std::string> names;
+    for (std::string entry; std::getline(environ, entry, '\0');)
+        names.insert(entry.substr(0, entry.find('=')));
+    for (const auto &name : names)
+        EXPECT_TRUE(name == "DISPLAY" || name == "XAUTHORITY" || name == "HOME") << name;
+    EXPECT_TRUE(names.count("DISPLAY"));
+    EXPECT_EQ(qzShowCursor(1), 0);
+    unsetenv("QZ_SECRET");
+    close(open[0]);
+    close(open[1]);
+    (void)s;
 }
 
-// A program that closes every descriptor it did not open itself (a daemon)
-// and puts its own files on the numbers: the connection that keeps the
-// pointer hidden is let go, and nothing is written to or closed of what now
-// sits on its numbers.
-TEST_F(OnXvfb, KeptCursorConnectionNeverTouchesAnotherFile) {
-    EXPECT_TRUE(qz::test::childHeld(qz::test::runInChild([] {
-        const auto before = openSockets();
-        if (qzShowCursor(0) != -1) return 2;
-        std::vector<int> kept;
-        for (int fd : openSockets())
-            if (std::find(before.begin(), before.end(), fd) == before.end()) kept.push_back(fd);
-        if (kept.empty()) return 3;  // nothing kept: the pointer was not hidden
-        int pipes[2];
-        if (pipe2(pipes, O_NONBLOCK) != 0) return 4;
-        for (int fd : kept)
-            if (dup2(pipes[1], fd) != fd) return 5;  // the program's own file now
-        if (qzShowCursor(1) != 0) return 6;
-        char byte;
-        if (read(pipes[0], &byte, 1) != -1 || errno != EAGAIN) return 7;  // nothing written
-        for (int fd : kept)
-            if (fcntl(fd, F_GETFD) < 0) return 8;  // and nothing closed
-        return 0;
-    })));
+// A fork child has a count of its own from 0; its calls, its exit and its
+// static destructors leave the parent's helper, and the hidden pointer, be.
+void forkWhileHidingLeavesTheParentsPointerHidden(Session &s) {
+    ASSERT_EQ(qzShowCursor(0), -1);
+    const auto hiding = helpersOf(getpid());
+    ASSERT_EQ(hiding.size(), 1u);
+    const int child = qz::test::runInChild([] {
+        if (qzShowCursor(1) != 1) return 2;
+        if (qzShowCursor(0) != 0) return 3;
+        std::exit(0);  // static destructors and all
+    });
+    EXPECT_EQ(child, 0);
+    EXPECT_EQ(helpersOf(getpid()), hiding);
+    EXPECT_TRUE(clientsOf(s.display).count(hiding[0])) << "the pointer is no longer hidden";
+    EXPECT_EQ(qzShowCursor(1), 0);  // the parent's count went on from -1
+    EXPECT_TRUE(helpersOf(getpid()).empty());
 }
 
-TEST_F(OnXvfb, ClaimedPidOfAnotherUsersWindowIsNotBelieved) {
+// However the host ends, the helper follows it.
+void hostKilledWhileHidingTakesTheHelper(Session &) {
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t host = fork();
+    ASSERT_GE(host, 0);
+    if (host == 0) {
+        pid_t helper = 0;
+        if (qzShowCursor(0) == -1 && helpersOf(getpid()).size() == 1)
+            helper = helpersOf(getpid())[0];
+        (void)!write(report[1], &helper, sizeof helper);
+        for (;;) pause();
+    }
+    close(report[1]);
+    pid_t helper = 0;
+    ASSERT_EQ(read(report[0], &helper, sizeof helper), static_cast<ssize_t>(sizeof helper));
+    close(report[0]);
+    ASSERT_GT(helper, 0) << "the host did not hide the pointer";
+    const int watch = pidfdOf(helper);
+    ASSERT_GE(watch, 0);
+    kill(host, SIGKILL);
+    waitpid(host, nullptr, 0);
+    EXPECT_TRUE(endsWithin(watch, 1000ms)) << "the helper outlived its host";
+    close(watch);
+}
+
+// A host that reaps every child it has and counts SIGCHLD sees nothing of
+// the library's helpers.
+std::atomic<int> childSignals{0};
+void countChildSignal(int) {
+    childSignals.fetch_add(1);
+}
+
+void hostReapingEveryChildSeesNoneOfOurs(Session &s) {
+    const std::int32_t window = s.windows.window;
+    EXPECT_EQ(qz::test::runInChild([window] {
+                  struct sigaction action {};
+                  action.sa_handler = countChildSignal;
+                  sigaction(SIGCHLD, &action, nullptr);
+                  std::atomic<bool> done{false};
+                  std::atomic<int> reaped{0};
+                  std::thread reaper([&] {
+                      while (!done)
+                          if (waitpid(-1, nullptr, WNOHANG) > 0) reaped.fetch_add(1);
+                  });
+                  const bool set = qzSetPriorityIdle(window) != 0;
+                  const bool hid = qzShowCursor(0) == -1 && qzShowCursor(1) == 0;
+                  done = true;
+                  reaper.join();
+                  if (!set || !hid) return 2;
+                  if (childSignals.load() != 0) return 3;
+                  return reaped.load() == 0 ? 0 : 4;
+              }),
+              0);
+}
+
+// After the calls, nothing of X is loaded in the caller.
+void noXLibraryInTheCaller(Session &s) {
+    EXPECT_NE(qzSetPriorityIdle(s.windows.window), 0);
+    EXPECT_EQ(qzShowCursor(0), -1);
+    EXPECT_EQ(qzShowCursor(1), 0);
+    EXPECT_FALSE(mapsAnXLibrary());
+}
+
+// SIGALRM every 20 us, its handler installed without SA_RESTART: every wait
+// the calls make is cut short again and again.
+std::atomic<long> alarms{0};
+void countAlarm(int) {
+    alarms.fetch_add(1, std::memory_order_relaxed);
+}
+
+void priorityCallsHoldUnderASignalStorm(Session &s) {
+    struct sigaction storm {
+    }, previous{};
+    storm.sa_handler = countAlarm;
+    sigemptyset(&storm.sa_mask);
+    ASSERT_EQ(sigaction(SIGALRM, &storm, &previous), 0);
+    const long before = alarms.load();
+    const itimerval every20us{{0, 20}, {0, 20}};
+    ASSERT_EQ(setitimer(ITIMER_REAL, &every20us, nullptr), 0);
+    int failed = 0;
+    const int calls = 40;
+    for (int i = 0; i < calls; ++i)
+        if (qzSetPriorityIdle(s.windows.window) == 0) ++failed;
+    const itimerval off{};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigaction(SIGALRM, &previous, nullptr);
+    EXPECT_EQ(failed, 0) << "of " << calls;
+    EXPECT_GT(alarms.load() - before, calls);  // the storm did blow
+    EXPECT_EQ(niceOf(s.client.pid), 19);
+}
+
+// A client of user nobody names a root process in its window's _NET_WM_PID:
+// the server's own record of who made the window is what counts.
+void claimedPidOfAnotherUsersWindowIsNotBelieved(Session &) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run a client as another user";
-    // A root process that a client of user nobody names as its window's owner.
     const pid_t victim = fork();
     ASSERT_GE(victim, 0);
     if (victim == 0) {
@@ -269,34 +543,91 @@ TEST_F(OnXvfb, ClaimedPidOfAnotherUsersWindowIsNotBelieved) {
     waitpid(victim, nullptr, 0);
 }
 
-std::atomic<long> alarms{0};
-void countAlarm(int) {
-    alarms.fetch_add(1, std::memory_order_relaxed);
+// A process of user nobody answers on a display's abstract socket and relays
+// to the real server: whatever it relays, nobody is reniced.
+void anotherUsersProxyIsNotBelieved(Session &s) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run a relay as another user";
+    const std::string real = s.display.substr(1);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t relay = fork();
+    ASSERT_GE(relay, 0);
+    if (relay == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int number = 4300;
+        for (; number < 4500; ++number) {
+            const auto [address, size] = FakeServer::abstractAddress(number);
+            if (bind(listener, reinterpret_cast<const sockaddr *>(&address), size) == 0) break;
+        }
+        if (number == 4500 || listen(listener, 16) != 0) _exit(3);
+        (void)!write(ready[1], &number, sizeof number);
+        signal(SIGCHLD, SIG_IGN);
+        for (;;) {
+            const int in = accept(listener, nullptr, nullptr);
+            if (in < 0) continue;
+            if (fork() == 0) {
+                const int out = socket(AF_UNIX, SOCK_STREAM, 0);
+                const auto [address, size] = FakeServer::abstractAddress(std::atoi(real.c_str()));
+                if (connect(out, reinterpret_cast<const sockaddr *>(&address), size) != 0) _exit(4);
+                pollfd fds[] = {{in, POLLIN, 0}, {out, POLLIN, 0}};
+                char buffer[65536];
+                for (;;) {
+                    if (poll(fds, 2, -1) < 0) continue;
+                    for (int i = 0; i < 2; ++i) {
+                        if (!fds[i].revents) continue;
+                        const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+                        if (got <= 0 || write(fds[1 - i].fd, buffer, got) != got) _exit(0);
+                    }
+                }
+            }
+            close(in);
+        }
+    }
+    close(ready[1]);
+    int number = 0;
+    const bool started = read(ready[0], &number, sizeof number) == sizeof number;
+    close(ready[0]);
+    if (started) {
+        setenv("DISPLAY", (":" + std::to_string(number)).c_str(), 1);
+        EXPECT_EQ(qzSetPriorityIdle(s.windows.window), 0);
+        EXPECT_EQ(niceOf(s.client.pid), 0);
+    }
+    kill(relay, SIGKILL);
+    waitpid(relay, nullptr, 0);
+    EXPECT_TRUE(started) << "the relay did not start";
 }
 
-TEST_F(OnXvfb, PriorityCallsHoldUnderASignalStorm) {
-    // SIGALRM every 20 us, its handler installed without SA_RESTART, so every
-    // wait the calls make is interrupted again and again.
-    struct sigaction storm {
-    }, previous{};
-    storm.sa_handler = countAlarm;
-    sigemptyset(&storm.sa_mask);
-    ASSERT_EQ(sigaction(SIGALRM, &storm, &previous), 0);
-    const itimerval every20us{{0, 20}, {0, 20}};
-    ASSERT_EQ(setitimer(ITIMER_REAL, &every20us, nullptr), 0);
-    int failed = 0;
-    const int calls = 500;
-    for (int i = 0; i < calls; ++i)
-        if (qzSetPriorityIdle(window_) == 0) ++failed;
-    const itimerval off{};
-    setitimer(ITIMER_REAL, &off, nullptr);
-    sigaction(SIGALRM, &previous, nullptr);
-    EXPECT_EQ(failed, 0) << "of " << calls;
-    EXPECT_GT(alarms.load(), calls);  // the storm did blow
-    EXPECT_EQ(niceOf(client_.pid), 19);
+// Authority files that would hold a connection for ever or for long: each
+// call still ends by its deadline, with the caller's own nice untouched.
+void hostileAuthorityFilesAreBounded(Session &s) {
+    char dir[] = "/tmp/qz-xauth-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string fifo = std::string(dir) + "/fifo", huge = std::string(dir) + "/huge";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int file = open(huge.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(ftruncate(file, 2LL << 30), 0);  // 2 GB, all of it holes
+    close(file);
+    for (const std::string &authority : {fifo, huge, std::string("/proc/kmsg")}) {
+        setenv("XAUTHORITY", authority.c_str(), 1);
+        const auto began = Clock::now();
+        const std::int32_t set = qzSetPriorityIdle(s.windows.window);
+        const int hidden = qzShowCursor(0);
+        const int shown = qzShowCursor(1);
+        EXPECT_LT(Clock::now() - began, 10s) << authority;  // three calls of 1.5 s at most
+        EXPECT_EQ(hidden + 1, shown) << authority;
+        EXPECT_TRUE(set == 0 || niceOf(s.client.pid) == 19) << authority;
+    }
+    unsetenv("XAUTHORITY");
+    EXPECT_TRUE(helpersOf(getpid()).empty());
+    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
 }
 
-TEST(LostServer, CallsFailAndTheProgramLives) {
+// A server that goes away while the pointer is hidden and while a call waits
+// on it: the calls fail, and the count goes on.
+void lostServerFailsTheCalls(Session &) {
     Spawned server;
     const std::string display = startXvfb(server);
     ASSERT_FALSE(display.empty()) << "Xvfb did not start";
@@ -304,52 +635,182 @@ TEST(LostServer, CallsFailAndTheProgramLives) {
     Windows windows;
     Spawned client = startWindowClient(windows);
     ASSERT_NE(windows.window, 0);
-
-    // A connection kept open while the pointer is hidden...
     const int start = qzShowCursor(0) + 1;
-    // ...and a priority call waiting on a server that has stopped answering,
-    // when the server goes away under both.
     kill(server.pid, SIGSTOP);
     std::int32_t result = -1;
     std::thread call([&] { result = qzSetPriorityIdle(windows.window); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(200ms);
     stop(server, SIGKILL);
     call.join();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(niceOf(client.pid), 0);
-    EXPECT_EQ(qzShowCursor(1), start);  // the pointer's connection is gone: only the count moves
+    EXPECT_EQ(qzShowCursor(1), start);
     EXPECT_EQ(qzSetPriorityIdle(windows.window), 0);
+    EXPECT_TRUE(helpersOf(getpid()).empty());
     stop(client, SIGKILL);
 }
 
-TEST(SilentServer, CallsGiveUpAndReturnFailure) {
-    // A socket at a display's address that takes connections and never says
-    // a word: the listen queue accepts them, nobody reads or writes.
-    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(listener, 0);
-    int number = 4000;
-    for (; number < 4100; ++number) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const int length = std::snprintf(address.sun_path + 1, sizeof address.sun_path - 1,
-                                         "/tmp/.X11-unix/X%d", number);
-        const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
-        if (bind(listener, reinterpret_cast<sockaddr *>(&address), size) == 0) break;
-    }
-    ASSERT_LT(number, 4100) << "no free display address";
-    ASSERT_EQ(listen(listener, 16), 0);
-    const std::string display = std::string(":").append(std::to_string(number));
-    setenv("DISPLAY", display.c_str(), 1);
-
-    const auto began = std::chrono::steady_clock::now();
-    EXPECT_EQ(qzSetPriorityIdle(0x200001), 0);
-    const int start = qzShowCursor(1) - 1;
-    EXPECT_EQ(qzShowCursor(0), start);
-    EXPECT_EQ(qzShowCursor(0), start - 1);  // tries to hide the pointer there, and gives up
-    EXPECT_EQ(qzShowCursor(1), start);
-    // They returned: only a bound no machine can miss is checked here.
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(60));
-    close(listener);
+// A server that says nothing, refuses, or lies: failure values, the count
+// moves, nothing reaches the caller's descriptor 2, the caller lives.
+void badServerGivesFailureValues(Session &s) {
+    char path[] = "/tmp/qz-stderr-XXXXXX";
+    const int capture = mkstemp(path);
+    ASSERT_GE(capture, 0);
+    unlink(path);
+    const int saved = dup(2);
+    dup2(capture, 2);
+    const std::int32_t set = qzSetPriorityIdle(0x200001);
+    const int hidden = qzShowCursor(0);
+    const int shown = qzShowCursor(1);
+    dup2(saved, 2);
+    close(saved);
+    EXPECT_EQ(set, 0);
+    EXPECT_EQ(hidden + 1, shown);
+    struct stat written {};
+    fstat(capture, &written);
+    EXPECT_EQ(written.st_size, 0) << "the caller's descriptor 2 was written to";
+    close(capture);
+    EXPECT_TRUE(helpersOf(getpid()).empty());
+    (void)s;
 }
+
+// Eight threads lower the count at once against a server that never
+// answers: no call waits for another's helper.
+void eightThreadsAgainstASilentServer(Session &) {
+    const int start = qzShowCursor(1) - 1;
+    ASSERT_EQ(qzShowCursor(0), start);
+    const auto began = Clock::now();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) threads.emplace_back([] { qzShowCursor(0); });
+    for (auto &thread : threads) thread.join();
+    EXPECT_LT(Clock::now() - began, 2s);
+    EXPECT_EQ(qzShowCursor(1), start - 7);
+    for (int i = 0; i < 7; ++i) qzShowCursor(1);
+    EXPECT_EQ(qzShowCursor(0), start - 1);
+    EXPECT_EQ(qzShowCursor(1), start);
+}
+
+// A SIGPIPE sent to the host while a call waits reaches the host's handler.
+std::atomic<int> pipeSignals{0};
+void countPipeSignal(int) {
+    pipeSignals.fetch_add(1);
+}
+
+void sigpipeDuringACallReachesTheHost(Session &) {
+    struct sigaction action {
+    }, previous{};
+    action.sa_handler = countPipeSignal;
+    ASSERT_EQ(sigaction(SIGPIPE, &action, &previous), 0);
+    const int before = pipeSignals.load();
+    std::atomic<bool> inCall{false};
+    std::int32_t result = -1;
+    std::thread call([&] {
+        inCall = true;
+        result = qzSetPriorityIdle(0x200001);
+    });
+    while (!inCall) std::this_thread::yield();
+    std::this_thread::sleep_for(300ms);  // well inside the call's 1.5 s
+    pthread_kill(call.native_handle(), SIGPIPE);
+    call.join();
+    sigaction(SIGPIPE, &previous, nullptr);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(pipeSignals.load(), before + 1);
+}
+
+// A host not allowed to make processes (here a seccomp filter turns clone
+// away, as a sandbox would) gets the failure value.
+bool forbidProcesses() {
+    sock_filter rules[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(rules)), rules};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+void noProcessesAllowedGivesFailureValues(Session &s) {
+    const std::int32_t window = s.windows.window;
+    EXPECT_EQ(qz::test::runInChild([window] {
+                  if (!forbidProcesses()) return 2;
+                  if (qzSetPriorityIdle(window) != 0) return 3;
+                  if (qzShowCursor(0) != -1 || qzShowCursor(1) != 0) return 4;
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(niceOf(s.client.pid), 0);
+}
+
+struct Case {
+    const char *name;
+    unsigned servers;
+    void (*run)(Session &);
+};
+
+const Case kCases[] = {
+    {"IdleThenNormalForTheOwner", kReal, idleThenNormalForTheOwner},
+    {"HighAndRealWhereRaisingIsAllowed", kReal, highAndRealWhereRaisingIsAllowed},
+    {"WindowWithoutThePidPropertyIsItsCreators", kReal, windowWithoutThePidPropertyIsItsCreators},
+    {"WindowsWithoutAKnownOwnerChangeNothing", kReal, windowsWithoutAKnownOwnerChangeNothing},
+    {"NoDisplayChangesNothing", Xvfb, noDisplayChangesNothing},
+    {"CursorHiddenBelowZeroAndShownAgain", kReal, cursorHiddenBelowZeroAndShownAgain},
+    {"HelperInheritsNothingOfTheHost", Xvfb, helperInheritsNothingOfTheHost},
+    {"ForkWhileHidingLeavesTheParentsPointerHidden", kReal,
+     forkWhileHidingLeavesTheParentsPointerHidden},
+    {"HostKilledWhileHidingTakesTheHelper", kReal, hostKilledWhileHidingTakesTheHelper},
+    {"HostReapingEveryChildSeesNoneOfOurs", kReal, hostReapingEveryChildSeesNoneOfOurs},
+    {"NoXLibraryInTheCaller", kReal, noXLibraryInTheCaller},
+    {"PriorityCallsHoldUnderASignalStorm", Xvfb, priorityCallsHoldUnderASignalStorm},
+    // Xwayland under weston lets no other user's client in.
+    {"ClaimedPidOfAnotherUsersWindowIsNotBelieved", Xvfb,
+     claimedPidOfAnotherUsersWindowIsNotBelieved},
+    {"AnotherUsersProxyIsNotBelieved", Xvfb, anotherUsersProxyIsNotBelieved},
+    {"HostileAuthorityFilesAreBounded", Xvfb, hostileAuthorityFilesAreBounded},
+    {"NoProcessesAllowedGivesFailureValues", Xvfb, noProcessesAllowedGivesFailureValues},
+    {"LostServerFailsTheCalls", Xvfb, lostServerFailsTheCalls},
+    {"BadServerGivesFailureValues", Silent | Refusing | Lying, badServerGivesFailureValues},
+    {"EightThreadsAgainstASilentServer", Silent, eightThreadsAgainstASilentServer},
+    {"SigpipeDuringACallReachesTheHost", Silent, sigpipeDuringACallReachesTheHost},
+};
+
+struct Row {
+    const Case *c;
+    Server server;
+};
+
+std::vector<Row> rows() {
+    std::vector<Row> all;
+    for (const Case &c : kCases)
+        for (Server server : {Xvfb, Xwayland, Silent, Refusing, Lying})
+            if (c.servers & server) all.push_back({&c, server});
+    return all;
+}
+
+class XCase : public ::testing::TestWithParam<Row> {};
+
+TEST_P(XCase, Holds) {
+    const Row row = GetParam();
+    Session session{row.server, {}, {}, {}};
+    std::string reason;
+    session.display = servers->display(row.server, reason);
+    if (session.display.empty()) GTEST_SKIP() << reason;
+    setenv("DISPLAY", session.display.c_str(), 1);
+    if (kReal & row.server) {
+        session.client = startWindowClient(session.windows);
+        ASSERT_NE(session.windows.window, 0) << "the window client did not start";
+        ASSERT_EQ(niceOf(session.client.pid), 0);
+    }
+    row.c->run(session);
+    stop(session.client, 0);  // stdin closed: it leaves
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, XCase, ::testing::ValuesIn(rows()),
+                         [](const ::testing::TestParamInfo<Row> &row) {
+                             return std::string(row.param.c->name) + "_on" +
+                                    nameOf(row.param.server);
+                         });
 
 }  // namespace

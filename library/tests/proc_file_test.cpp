@@ -77,6 +77,45 @@ TEST(KernelFiles, FreshTextEveryReadAndNoDescriptorOutlivesTheCall) {
     EXPECT_EQ(descriptorTargets(), before);
 }
 
+// Lines handed over whole whatever the buffer: across its ends, a line
+// longer than it skipped, a last line without its newline left out; and a
+// file whose path is longer than open() takes read like any other, with
+// no descriptor left behind.
+TEST(KernelFiles, LinesThroughASmallBufferAndPathsOfAnyLength) {
+    char directory[] = "/tmp/qz-lines-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    std::string path = directory;
+    int fd = open(directory, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < 20; ++i) {  // 20 levels of 250 bytes: past PATH_MAX
+        const std::string step = std::to_string(i) + std::string(248, 'd');
+        ASSERT_EQ(mkdirat(fd, step.c_str(), 0755), 0);
+        const int next = openat(fd, step.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        close(fd);
+        fd = next;
+        path += "/" + step;
+    }
+    ASSERT_GT(path.size(), std::size_t{PATH_MAX});
+    const int file = openat(fd, "lines", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    close(fd);
+    const std::string text = "one\ntwo three\n" + std::string(40, 'x') + "\nfour\n\nlast";
+    ASSERT_EQ(write(file, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(file);
+
+    const auto before = descriptorTargets();
+    const std::string lines = path + "/lines";
+    std::vector<std::string> got;
+    {
+        char buffer[12];
+        qz::os::CallFile reader(lines.c_str());
+        EXPECT_TRUE(qz::os::forEachLine(reader, buffer,
+                                        [&](std::string_view line) { got.emplace_back(line); }));
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"one", "two three", "four", ""}));
+    EXPECT_EQ(readWhole(lines.c_str()), text);
+    EXPECT_EQ(descriptorTargets(), before);
+    EXPECT_EQ(std::system(("rm -rf " + std::string(directory)).c_str()), 0);
+}
+
 // A pipe where a kernel file should be never makes the call wait, and what
 // cannot be opened gives a failure.
 TEST(KernelFiles, NothingMakesTheCallWait) {

@@ -1,6 +1,5 @@
 #include "actions.h"
 
-#include "code_page.h"
 #include "number_text.h"
 
 namespace talvex {
@@ -91,13 +90,13 @@ void Actions::processorDescription() {
     for (const Row &row : kRows) {
         scratch.fill(0);
         (this->*row.reading)(scratch.data());
-        std::u16string caption = text(row.start);
         // Every non-zero byte of the 255 counts: a zero is skipped, not
         // taken as the end of the string.
+        std::string bytes;
         for (std::size_t i = 0; i < kScratchBytes; ++i) {
-            if (scratch[i] != 0) caption += westernCharacter(scratch[i]);
+            if (scratch[i] != 0) bytes += char(scratch[i]);
         }
-        window_.setCaption(row.label, caption);
+        window_.setCaption(row.label, text(row.start) + window_.fromCodePage(bytes));
     }
     const std::int32_t speed = call<F::qzProcSpeed>();
     window_.setCaption("Label11", text("Speed in MHZ:") + text(numberText(speed)));

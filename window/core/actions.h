@@ -3,7 +3,8 @@
 // nothing is kept between actions but the bound functions.
 //
 // They are written once, against what they need of a window: set a label's
-// caption, repaint the whole window, and bind a library function by name.
+// caption, repaint the whole window, bind a library function by name, and
+// read 8-bit text in the system's code page.
 // Each front end supplies these and calls the actions from its events.
 #pragma once
 
@@ -30,6 +31,8 @@ class ActionWindow {
     // that name. Never returns without it: a missing library or name ends
     // the program with the toolkit's report (or, in tests, throws).
     virtual FunctionAddress bindName(std::string_view name) = 0;
+    // Bytes of 8-bit text as the system's code page reads them.
+    virtual std::u16string fromCodePage(std::string_view bytes) = 0;
 
   protected:
     ~ActionWindow() = default;

@@ -1,9 +1,12 @@
-// Before the toolkit starts: can the program reach the X server it is about
-// to use? Without one the toolkit would abort the program; this check says so
-// in one line on standard error instead, and the program ends with status 1.
+// Before the toolkit starts: can one of the display platforms it is about to
+// try start here? If none can, the toolkit would abort the program (or wait
+// for ever on an X server that does not answer); this check says why in one
+// line on standard error instead, and the program ends with status 1.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace talvex {
 
@@ -18,18 +21,32 @@ struct DisplayEnvironment {
     const char *waylandDisplay = nullptr;
 };
 
-// Whether the toolkit will open an X display and has nothing else to fall
-// back to: its platform is xcb, by request or by default outside a Wayland
-// session.
-bool needsXDisplay(const DisplayEnvironment &environment);
+// The platforms the toolkit tries, in its order, each by its name in lower
+// case without its options ("xcb:option" is "xcb"): QT_QPA_PLATFORM's list
+// ("wayland;xcb") when it is set; otherwise Wayland first in a Wayland
+// session or where WAYLAND_DISPLAY is set, then X. Empty when
+// QT_QPA_PLATFORM names no platform at all (";").
+std::vector<std::string> platformsToTry(const DisplayEnvironment &environment);
 
-// The line that tells the user why no display could be opened ("talvexview:
-// cannot open display ..."), without its line end.
-std::string noDisplayLine(const char *display);
+// Why a platform cannot start here, or an empty string when it can.
+using PlatformProbe = std::function<std::string(const std::string &platform)>;
 
-// Checks the process's own environment and, where an X display is needed,
-// connects to it once and lets it go. Prints the line and returns false when
-// the display is missing or cannot be opened.
+// The line for standard error, without its line end, when none of the
+// platforms can start: every platform's reason in order, joined by "; ".
+// Empty when one of them can start.
+std::string startFailureLine(const std::vector<std::string> &platforms, const PlatformProbe &probe);
+
+// The reasons, as the line gives them.
+std::string noDisplayReason(const char *display);
+std::string silentDisplayReason(const char *display, int seconds);
+std::string missingPluginReason(const std::string &platform,
+                                const std::vector<std::string> &installed);
+std::string noWaylandReason(const char *waylandDisplay);
+
+// Checks the process's own environment: the platforms' plugins as the
+// toolkit would find them, the X server (connected to once, with a
+// deadline, and let go) and the Wayland compositor's socket. Prints the line
+// and returns false when no platform can start.
 bool displayReachable();
 
 }  // namespace talvex

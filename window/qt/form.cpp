@@ -6,8 +6,10 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "dialog_keys.h"
 #include "fonts.h"
 #include "qt_text.h"
+#include "triggers.h"
 #include "twips.h"
 
 namespace talvex {
@@ -18,7 +20,7 @@ Form::Form(QWidget *parent) : QWidget(parent) {
     stackControls();
     orderTabs();
     placeCentred();
-    if (QWidget *first = button("Command1")) first->setFocus(Qt::OtherFocusReason);
+    if (QWidget *first = control(firstFocus().name)) first->setFocus(Qt::OtherFocusReason);
 }
 
 // Name, title, icon, default font and the button-face background.
@@ -32,20 +34,27 @@ void Form::setUpWindow() {
 }
 
 void Form::createControls() {
+    auto *keys = new DialogKeys(this);
     for (const Control &control : controls()) {
         QWidget *widget = createControl(control);
         widget->setObjectName(QString::fromStdString(qualifiedName(control)));
         placeControl(control, *widget);
         if (control.fontPoints) widget->setFont(qtFont(fontOf(control)));
+        const Trigger *trigger = triggerOf(control);
+        widget->setFocusPolicy(trigger && trigger->takesFocus ? Qt::StrongFocus : Qt::NoFocus);
+        if (trigger && trigger->takesFocus) widget->installEventFilter(keys);
         placed_.push_back({&control, widget});
     }
 }
 
 QWidget *Form::createControl(const Control &control) {
     switch (control.kind) {
-        case Kind::Line:
+        case Kind::Line: {
+            const PixelBox box = lineBox(control.line, logicalDpiX(), logicalDpiY());
             return new LineControl(pixels(control.line.x1, control.line.y1),
-                                   pixels(control.line.x2, control.line.y2), this);
+                                   pixels(control.line.x2, control.line.y2),
+                                   QRect(box.left, box.top, box.width, box.height), this);
+        }
         case Kind::Label: {
             auto *label = new CaptionLabel(this);
             label->setCaption(toQString(control.caption));
@@ -56,7 +65,6 @@ QWidget *Form::createControl(const Control &control) {
             auto *button = new QPushButton(toQString(control.caption), this);
             button->setAutoDefault(false);
             button->setDefault(false);
-            button->setFocusPolicy(Qt::StrongFocus);
             return button;
         }
         case Kind::PictureBox: {
@@ -92,7 +100,7 @@ void Form::orderTabs() {
         order, [](const Placed &a, const Placed &b) { return a.control->tab < b.control->tab; });
     QWidget *previous = nullptr;
     for (const Placed &p : order) {
-        if (p.control->tab < 0 || p.widget->focusPolicy() == Qt::NoFocus) continue;
+        if (p.widget->focusPolicy() == Qt::NoFocus) continue;
         if (previous) setTabOrder(previous, p.widget);
         previous = p.widget;
     }
@@ -103,12 +111,19 @@ QSize Form::clientSize() const {
             twipsToPixels(kClientHeightTwips, logicalDpiY())};
 }
 
+// Centred in the screen's work area; on a work area smaller than the window
+// its top-left corner stays inside, so that the title bar and the first
+// controls can be reached. The point is the frame's: a window manager puts
+// its frame's corner there (before the window is first shown its frame is
+// not known yet, and the client area is centred).
 void Form::placeCentred() {
     resize(clientSize());
     QScreen *where = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!where) return;
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, clientSize(),
-                                    where->availableGeometry()));
+    const QRect work = where->availableGeometry();
+    const QRect centred =
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(), work);
+    move(std::max(centred.left(), work.left()), std::max(centred.top(), work.top()));
 }
 
 QPoint Form::pixels(int x, int y) const {

@@ -1,22 +1,22 @@
 #include "form_actions.h"
 
+#include "code_page.h"
 #include "qt_text.h"
+#include "triggers.h"
 #include "whole_repaint.h"
 
 namespace talvex {
 
 FormActions::FormActions(Form &form, LibraryLoader &library, QObject *parent)
     : QObject(parent), form_(form), library_(library), actions_(*this) {
-    Actions *actions = &actions_;
-    const auto run = [actions](void (Actions::*action)()) {
-        return [actions, action] { (actions->*action)(); };
-    };
-    connect(form.button("Command1"), &QPushButton::clicked, this, run(&Actions::memoryFigures));
-    connect(form.button("Command2"), &QPushButton::clicked, this, run(&Actions::timeRepaint));
-    connect(form.button("Command3"), &QPushButton::clicked, this, run(&Actions::systemTimes));
-    connect(form.button("Command5"), &QPushButton::clicked, this,
-            run(&Actions::processorDescription));
-    connect(form.label("Label16"), &CaptionLabel::clicked, this, run(&Actions::speedIntoLabel));
+    for (const Trigger &trigger : triggers()) {
+        if (!trigger.action) continue;
+        const auto start = [this, action = *trigger.action] { run(actions_, action); };
+        if (QPushButton *button = form.button(trigger.name))
+            connect(button, &QPushButton::clicked, this, start);
+        else if (CaptionLabel *label = form.label(trigger.name))
+            connect(label, &CaptionLabel::clicked, this, start);
+    }
 }
 
 void FormActions::setCaption(std::string_view label, const std::u16string &caption) {
@@ -29,6 +29,13 @@ void FormActions::repaintWhole() {
 
 FunctionAddress FormActions::bindName(std::string_view name) {
     return library_.bind(name);
+}
+
+// The Western code page, the one the library's processor texts are written in.
+std::u16string FormActions::fromCodePage(std::string_view bytes) {
+    std::u16string text;
+    for (const char byte : bytes) text += westernCharacter(static_cast<unsigned char>(byte));
+    return text;
 }
 
 }  // namespace talvex

@@ -1,5 +1,5 @@
-// The five actions on the Qt window: the buttons' clicked signals and
-// Label16's click start them; captions, the whole-window repaint and the
+// The five actions on the Qt window: the clicks of the trigger table's
+// controls start them; captions, the whole-window repaint and the
 // library's functions come from the form and the loader.
 #pragma once
 
@@ -23,6 +23,7 @@ class FormActions : public QObject, private ActionWindow {
     void setCaption(std::string_view label, const std::u16string &caption) override;
     void repaintWhole() override;
     FunctionAddress bindName(std::string_view name) override;
+    std::u16string fromCodePage(std::string_view bytes) override;
 
     Form &form_;
     LibraryLoader &library_;

@@ -5,13 +5,12 @@
 
 namespace talvex {
 
-LineControl::LineControl(QPoint from, QPoint to, QWidget *parent)
+LineControl::LineControl(QPoint from, QPoint to, const QRect &box, QWidget *parent)
     : QWidget(parent), from_(from), to_(to) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
-    // The widget covers both end points and nothing more.
-    setGeometry(QRect(from, to).normalized());
+    setGeometry(box);
 }
 
 void LineControl::paintEvent(QPaintEvent *) {

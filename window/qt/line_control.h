@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <QWidget>
 
 namespace talvex {
@@ -11,8 +12,8 @@ class LineControl : public QWidget {
     Q_OBJECT
 
   public:
-    // The end points are in the parent's pixels.
-    LineControl(QPoint from, QPoint to, QWidget *parent = nullptr);
+    // The end points and the box that holds them, in the parent's pixels.
+    LineControl(QPoint from, QPoint to, const QRect &box, QWidget *parent = nullptr);
 
     QPoint from() const { return from_; }
     QPoint to() const { return to_; }

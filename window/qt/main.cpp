@@ -2,13 +2,15 @@
 // command line, settings or files of its own; closing the window ends it
 // with status 0. The library is loaded by the first action that calls it;
 // if it or one of its functions is missing, the program reports it and
-// ends with status 1.
+// ends with status 1. Without a display it can use, it says why in one line
+// on standard error and ends with status 1.
 #include <QApplication>
 
 #include "display_check.h"
 #include "form.h"
 #include "form_actions.h"
 #include "library_loader.h"
+#include "toolkit_fatal.h"
 #include "version.h"
 
 int main(int, char *argv[]) {
@@ -16,6 +18,7 @@ int main(int, char *argv[]) {
     // command line changes what the program does.
     int argc = 1;
     if (!talvex::displayReachable()) return 1;
+    talvex::endOnToolkitFatal();
     QApplication application(argc, argv);
     talvex::applyVersion(application);
     talvex::LibraryLoader library;

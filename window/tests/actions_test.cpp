@@ -172,6 +172,21 @@ TEST_F(StandinActions, NoFrequencyLeavesTheWindowWorking) {
     EXPECT_TRUE(form->isVisible());
 }
 
+// Enter on a focused button presses it, as Space does; Enter on the
+// picture box does nothing.
+TEST_F(StandinActions, EnterPressesTheFocusedButton) {
+    script().memory[1] = 45;
+    form->button("Command1")->setFocus();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        form->label("Label1")->setCaption("Total  %");
+        QTest::keyClick(form->button("Command1"), key);
+        EXPECT_EQ(caption("Label1"), "Memory %   : 45") << key;
+    }
+    form->label("Label1")->setCaption("Total  %");
+    QTest::keyClick(form->picture("Picture1"), Qt::Key_Return);
+    EXPECT_EQ(caption("Label1"), "Total  %");
+}
+
 // Counts the paint events of every control between the counter's start and
 // its end.
 class PaintWatch : public QObject {

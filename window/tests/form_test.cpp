@@ -126,8 +126,18 @@ TEST_F(FormAt96, WindowSettings) {
     // Sizable: no fixed size.
     EXPECT_EQ(form_.minimumSize(), QSize(0, 0));
     EXPECT_EQ(form_.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-    const QRect screen = form_.screen()->availableGeometry();
-    EXPECT_LE((form_.geometry().center() - screen.center()).manhattanLength(), 1);
+    // Centred in the work area; along a side the work area is too short
+    // for, at its start.
+    const QRect work = form_.screen()->availableGeometry();
+    const QRect frame = form_.frameGeometry();
+    if (frame.width() <= work.width())
+        EXPECT_LE(std::abs(frame.center().x() - work.center().x()), 1);
+    else
+        EXPECT_EQ(frame.left(), work.left());
+    if (frame.height() <= work.height())
+        EXPECT_LE(std::abs(frame.center().y() - work.center().y()), 1);
+    else
+        EXPECT_EQ(frame.top(), work.top());
 }
 
 TEST_F(FormAt96, EveryControlHasItsKindBoxCaptionFontAndColour) {
@@ -227,6 +237,26 @@ TEST_F(FormAt96, TabVisitsTheFiveInOrderAndReturns) {
         visited << QApplication::focusWidget()->objectName();
     }
     EXPECT_EQ(visited, (QStringList{"Command5", "Command2", "Command3", "Picture1", "Command1"}));
+}
+
+// The arrow keys walk the same order as Tab, as on the Win32 front end:
+// Right and Down forward, Left and Up back, from any of the five.
+TEST_F(FormAt96, ArrowKeysMoveTheFocusInTabOrder) {
+    ASSERT_NO_FATAL_FAILURE(showAndActivate(form_));
+    ASSERT_EQ(QApplication::focusWidget(), form_.button("Command1"));
+    const struct {
+        Qt::Key key;
+        const char *to;
+    } steps[] = {
+        {Qt::Key_Right, "Command5"}, {Qt::Key_Down, "Command2"},  {Qt::Key_Down, "Command3"},
+        {Qt::Key_Right, "Picture1"}, {Qt::Key_Right, "Command1"}, {Qt::Key_Left, "Picture1"},
+        {Qt::Key_Up, "Command3"},    {Qt::Key_Left, "Command2"},
+    };
+    for (const auto &step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), step.to);
+    }
 }
 
 // Where the font's ink of a caption reaches in its label: every caption

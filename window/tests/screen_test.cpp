@@ -141,4 +141,26 @@ TEST_F(Screen, ClickingLabelsChangesNoCaption) {
     EXPECT_EQ(captions(), before);
 }
 
+// At a device pixel ratio of 1.5 (QT_SCALE_FACTOR=1.5) the form keeps its
+// proportions: 1098 x 815 device pixels, and Line1, down x = 224 from y = 8
+// to 360 at 96 dots per inch, down x = 336 from 12 to 540; inside Label18's
+// box (y 320 to 360 at 96, 480 to 540 here) every pixel of it shows.
+TEST(ScaledScreen, AtOneAndAHalfTheFormIsOneAndAHalfTimesInDevicePixels) {
+    Form form;
+    if (form.devicePixelRatioF() != 1.5) {
+        GTEST_SKIP() << "the device pixel ratio is " << form.devicePixelRatioF() << ", not 1.5";
+    }
+    ASSERT_NO_FATAL_FAILURE(showAndActivate(form));
+    EXPECT_EQ(form.size(), QSize(732, 543));  // in pixels of 96 dots per inch
+    // Drawn at the window's ratio (offscreen keeps no picture to read back).
+    const QImage shot = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shot.size(), QSize(1098, 815));
+    const QRgb ink = form.palette().color(QPalette::WindowText).rgb();
+    ASSERT_EQ(form.label("Label18")->geometry(), QRect(16, 320, 217, 41));
+    for (int y = 480; y <= 540; ++y) EXPECT_EQ(shot.pixel(336, y), ink) << "y " << y;
+    EXPECT_NE(shot.pixel(336, 541), ink);  // and it ends there
+    EXPECT_NE(shot.pixel(335, 500), ink);  // one device pixel wide
+    EXPECT_NE(shot.pixel(337, 500), ink);
+}
+
 }  // namespace

@@ -27,7 +27,9 @@ void paintPicture(HWND window) {
         SelectObject(memory, previous);
         DeleteDC(memory);
     }
-    if (GetFocus() == window) DrawFocusRect(dc, &inside);
+    // The focus shows once the keyboard has been used, as on a button.
+    const bool hidden = SendMessageW(window, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS;
+    if (GetFocus() == window && !hidden) DrawFocusRect(dc, &inside);
     EndPaint(window, &paint);
 }
 
@@ -42,6 +44,9 @@ LRESULT CALLBACK pictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case WM_KILLFOCUS:
             InvalidateRect(window, nullptr, FALSE);
             return 0;
+        case WM_UPDATEUISTATE:
+            InvalidateRect(window, nullptr, FALSE);
+            break;
         case WM_LBUTTONDOWN:
             SetFocus(window);
             return 0;

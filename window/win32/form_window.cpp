@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "child_classes.h"
+#include "click_label.h"
 #include "control_ids.h"
 #include "fonts_data.h"
 #include "gdi_font.h"
+#include "triggers.h"
 #include "twips.h"
+#include "window_dpi.h"
 
 namespace talvex {
 namespace {
@@ -18,13 +21,22 @@ std::wstring wide(std::string_view ascii) {
     return {ascii.begin(), ascii.end()};
 }
 
+// The control of a child's identifier, or nullptr for anything else.
+const Control *controlOf(int id) {
+    const std::size_t row = std::size_t(id - kFirstControlId);
+    return row < controls().size() ? &controls()[row] : nullptr;
+}
+
+HWND childOf(HWND window, const Control &control) {
+    return GetDlgItem(window, controlId(control));
+}
+
 }  // namespace
 
 FormWindow::FormWindow(HINSTANCE instance) : instance_(instance), actions_(*this) {}
 
 FormWindow::~FormWindow() {
-    if (dialogFont_) DeleteObject(dialogFont_);
-    for (auto &[points, font] : captionFonts_) DeleteObject(font);
+    deleteFonts();
 }
 
 bool FormWindow::create(int show) {
@@ -38,11 +50,6 @@ bool FormWindow::create(int show) {
                                                       GetSystemMetrics(SM_CYSMICON), 0));
     if (!RegisterClassExW(&formClass)) return false;
 
-    HDC screen = GetDC(nullptr);
-    dpiX_ = GetDeviceCaps(screen, LOGPIXELSX);
-    dpiY_ = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-
     window_ = CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, wide(kFormCaption).c_str(),
                               WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
                               CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance_, this);
@@ -51,23 +58,35 @@ bool FormWindow::create(int show) {
     // The title bar's icons, as the window reports them to others.
     SendMessageW(window_, WM_SETICON, ICON_BIG, LPARAM(formClass.hIcon));
     SendMessageW(window_, WM_SETICON, ICON_SMALL, LPARAM(formClass.hIconSm));
+    dpi_ = windowDpi(window_);
     createFonts();
     createControls();
+    placeControls();
     stackControls();
-    centre();
+    placeOnScreen();
     ShowWindow(window_, show);
     UpdateWindow(window_);
-    savedFocus_ = GetDlgItem(window_, controlId(*findControl("Command1")));
+    savedFocus_ = childOf(window_, firstFocus());
     SetFocus(savedFocus_);
+    // Shown and focused as a dialog starts: with no focus rectangle until the keyboard is used.
+    SendMessageW(window_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS | UISF_HIDEACCEL),
+                 0);
     return true;
 }
 
 void FormWindow::createFonts() {
-    dialogFont_ = makeFont(kDialogFont, dpiY_);
+    dialogFont_ = makeFont(kDialogFont, dpi_);
     for (const Control &control : controls()) {
         if (!control.fontPoints || fontFor(control) != dialogFont_) continue;
-        captionFonts_.emplace_back(*control.fontPoints, makeFont(fontOf(control), dpiY_));
+        captionFonts_.emplace_back(*control.fontPoints, makeFont(fontOf(control), dpi_));
     }
+}
+
+void FormWindow::deleteFonts() {
+    if (dialogFont_) DeleteObject(dialogFont_);
+    dialogFont_ = nullptr;
+    for (auto &[points, font] : captionFonts_) DeleteObject(font);
+    captionFonts_.clear();
 }
 
 HFONT FormWindow::fontFor(const Control &control) const {
@@ -77,62 +96,63 @@ HFONT FormWindow::fontFor(const Control &control) const {
     return dialogFont_;
 }
 
-int FormWindow::pixelsX(int twips) const {
-    return twipsToPixels(twips, dpiX_);
-}
-
-int FormWindow::pixelsY(int twips) const {
-    return twipsToPixels(twips, dpiY_);
+int FormWindow::pixels(int twips) const {
+    return twipsToPixels(twips, dpi_);
 }
 
 HWND FormWindow::createControl(const Control &control) {
+    const Trigger *trigger = triggerOf(control);
+    const bool clickable = trigger && trigger->action;
     const wchar_t *className = L"STATIC";
     DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+    if (trigger && trigger->takesFocus) style |= WS_TABSTOP;
     DWORD extended = 0;
-    int x = pixelsX(control.box.left), y = pixelsY(control.box.top);
-    int width = pixelsX(control.box.width), height = pixelsY(control.box.height);
     switch (control.kind) {
         case Kind::Label:
             // Left-aligned, wrapped at spaces, cut off at the box; no
-            // ampersand is taken for a mnemonic. Only Label16 reports clicks.
-            style |= SS_LEFT | SS_NOPREFIX | (control.name == "Label16" ? SS_NOTIFY : 0);
+            // ampersand is taken for a mnemonic.
+            style |= SS_LEFT | SS_NOPREFIX | (clickable ? SS_NOTIFY : 0);
             break;
         case Kind::CommandButton:
             className = L"BUTTON";
-            style |= BS_PUSHBUTTON | WS_TABSTOP;
+            style |= BS_PUSHBUTTON;
             break;
         case Kind::PictureBox:
             className = kPictureClass;
-            style |= WS_TABSTOP;
             extended = WS_EX_CLIENTEDGE;
             break;
-        case Kind::Line: {
+        case Kind::Line:
             className = kLineClass;
             style |= WS_DISABLED;
-            const Segment &line = control.line;
-            x = pixelsX(std::min(line.x1, line.x2));
-            y = pixelsY(std::min(line.y1, line.y2));
-            width = pixelsX(std::max(line.x1, line.x2)) - x + 1;
-            height = pixelsY(std::max(line.y1, line.y2)) - y + 1;
             break;
-        }
     }
-    HWND child = CreateWindowExW(
-        extended, className, wide(control.caption).c_str(), style, x, y, width, height, window_,
-        reinterpret_cast<HMENU>(INT_PTR(controlId(control))), instance_, nullptr);
-    if (child) SendMessageW(child, WM_SETFONT, WPARAM(fontFor(control)), FALSE);
+    HWND child = CreateWindowExW(extended, className, wide(control.caption).c_str(), style, 0, 0, 0,
+                                 0, window_, reinterpret_cast<HMENU>(INT_PTR(controlId(control))),
+                                 instance_, nullptr);
+    if (child && control.kind == Kind::Label && clickable) makeClickable(child);
     return child;
 }
 
 void FormWindow::createControls() {
     for (const Control &control : controls()) createControl(control);
     std::vector<const Control *> byTab;
-    for (const Control &control : controls())
-        if (control.kind == Kind::CommandButton || control.kind == Kind::PictureBox)
-            byTab.push_back(&control);
+    for (const Trigger &trigger : triggers())
+        if (trigger.takesFocus) byTab.push_back(findControl(trigger.name));
     std::ranges::sort(byTab, {}, &Control::tab);
-    for (const Control *control : byTab)
-        tabOrder_.push_back(GetDlgItem(window_, controlId(*control)));
+    for (const Control *control : byTab) tabOrder_.push_back(childOf(window_, *control));
+}
+
+// Every control in its box and font at the window's DPI.
+void FormWindow::placeControls() {
+    for (const Control &control : controls()) {
+        HWND child = childOf(window_, control);
+        PixelBox box{pixels(control.box.left), pixels(control.box.top), pixels(control.box.width),
+                     pixels(control.box.height)};
+        if (control.kind == Kind::Line) box = lineBox(control.line, dpi_, dpi_);
+        SetWindowPos(child, nullptr, box.left, box.top, box.width, box.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SendMessageW(child, WM_SETFONT, WPARAM(fontFor(control)), TRUE);
+    }
 }
 
 // From the front (1) to the back (52), each one below those before it.
@@ -141,28 +161,61 @@ void FormWindow::stackControls() {
     for (const Control &control : controls()) byStack.push_back(&control);
     std::ranges::sort(byStack, {}, &Control::stack);
     for (const Control *control : byStack) {
-        SetWindowPos(GetDlgItem(window_, controlId(*control)), HWND_BOTTOM, 0, 0, 0, 0,
+        SetWindowPos(childOf(window_, *control), HWND_BOTTOM, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
 }
 
-// The client area as the layout gives it, the window centred in the work area.
-void FormWindow::centre() {
-    RECT frame{0, 0, pixelsX(kClientWidthTwips), pixelsY(kClientHeightTwips)};
-    AdjustWindowRectEx(&frame, DWORD(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
-                       DWORD(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
+// The client area as the layout gives it, the window centred in the work
+// area of its monitor; on a work area smaller than the window its top-left
+// corner stays inside, so the title bar and the first controls can be
+// reached.
+void FormWindow::placeOnScreen() {
+    const RECT frame =
+        frameAround(window_, pixels(kClientWidthTwips), pixels(kClientHeightTwips), dpi_);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
     RECT work;
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    if (GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor))
+        work = monitor.rcWork;
+    else
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-    SetWindowPos(window_, nullptr, work.left + (work.right - work.left - width) / 2,
-                 work.top + (work.bottom - work.top - height) / 2, width, height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    const int left = std::max(work.left, work.left + (work.right - work.left - width) / 2);
+    const int top = std::max(work.top, work.top + (work.bottom - work.top - height) / 2);
+    SetWindowPos(window_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The window has moved to a monitor of another DPI: fonts and boxes at the
+// new one, the frame where the system suggests.
+void FormWindow::rescale(int dpi, const RECT &suggested) {
+    dpi_ = dpi;
+    deleteFonts();
+    createFonts();
+    placeControls();
+    SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 bool FormWindow::moveFocus(const MSG &message) {
-    if (message.message != WM_KEYDOWN || message.wParam != VK_TAB) return false;
+    if (message.message != WM_KEYDOWN) return false;
     if (message.hwnd != window_ && !IsChild(window_, message.hwnd)) return false;
-    const bool back = GetKeyState(VK_SHIFT) < 0;
+    bool back = false;
+    switch (message.wParam) {
+        case VK_TAB:
+            back = GetKeyState(VK_SHIFT) < 0;
+            break;
+        case VK_LEFT:
+        case VK_UP:
+            back = true;
+            break;
+        case VK_RIGHT:
+        case VK_DOWN:
+            break;
+        default:
+            return false;
+    }
     const auto at = std::ranges::find(tabOrder_, GetFocus());
     std::size_t next = 0;
     if (at != tabOrder_.end()) {
@@ -170,24 +223,25 @@ bool FormWindow::moveFocus(const MSG &message) {
         next =
             back ? (here + tabOrder_.size() - 1) % tabOrder_.size() : (here + 1) % tabOrder_.size();
     }
+    // The keyboard is in use: from now on the focus shows.
+    SendMessageW(window_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
     SetFocus(tabOrder_[next]);
     return true;
 }
 
 void FormWindow::runCommand(int id) {
-    const std::size_t row = std::size_t(id - kFirstControlId);
-    if (row >= controls().size()) return;
-    const std::string_view name = controls()[row].name;
-    if (name == "Command1")
-        actions_.memoryFigures();
-    else if (name == "Command2")
-        actions_.timeRepaint();
-    else if (name == "Command3")
-        actions_.systemTimes();
-    else if (name == "Command5")
-        actions_.processorDescription();
-    else if (name == "Label16")
-        actions_.speedIntoLabel();
+    const Control *control = controlOf(id);
+    const Trigger *trigger = control ? triggerOf(*control) : nullptr;
+    if (trigger && trigger->action) run(actions_, *trigger->action);
+}
+
+// Enter: the dialog manager sends IDOK for a window without a default
+// button; the focused button takes it, as it takes Space.
+void FormWindow::pressFocusedButton() {
+    HWND focus = GetFocus();
+    if (!focus || !IsChild(window_, focus)) return;
+    const Control *control = controlOf(GetDlgCtrlID(focus));
+    if (control && control->kind == Kind::CommandButton) runCommand(controlId(*control));
 }
 
 LRESULT CALLBACK FormWindow::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -205,18 +259,24 @@ LRESULT CALLBACK FormWindow::windowProc(HWND window, UINT message, WPARAM wParam
 LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
-            // BN_CLICKED and STN_CLICKED: a button's activation, Label16's click.
-            if (HIWORD(wParam) == BN_CLICKED) runCommand(LOWORD(wParam));
+            if (LOWORD(wParam) == IDOK && lParam == 0) {
+                pressFocusedButton();
+            } else if (HIWORD(wParam) == BN_CLICKED) {
+                // A button's activation, or Label16's click (STN_CLICKED).
+                runCommand(LOWORD(wParam));
+            }
             return 0;
         case WM_CTLCOLORSTATIC: {
             HDC dc = reinterpret_cast<HDC>(wParam);
-            const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
-            const std::size_t row = std::size_t(id - kFirstControlId);
-            const bool red = row < controls().size() && controls()[row].colour == TextColour::Red;
+            const Control *control = controlOf(GetDlgCtrlID(reinterpret_cast<HWND>(lParam)));
+            const bool red = control && control->colour == TextColour::Red;
             SetTextColor(dc, red ? RGB(255, 0, 0) : GetSysColor(COLOR_BTNTEXT));
             SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
             return LRESULT(GetSysColorBrush(COLOR_BTNFACE));
         }
+        case WM_DPICHANGED:
+            rescale(HIWORD(wParam), *reinterpret_cast<const RECT *>(lParam));
+            return 0;
         case WM_ACTIVATE:
             // Focus comes back to the control that had it.
             if (LOWORD(wParam) == WA_INACTIVE) {
@@ -237,8 +297,7 @@ LRESULT FormWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
 void FormWindow::setCaption(std::string_view label, const std::u16string &caption) {
     const Control *control = findControl(label);
     if (!control) return;
-    SetWindowTextW(GetDlgItem(window_, controlId(*control)),
-                   reinterpret_cast<const wchar_t *>(caption.c_str()));
+    SetWindowTextW(childOf(window_, *control), reinterpret_cast<const wchar_t *>(caption.c_str()));
 }
 
 void FormWindow::repaintWhole() {
@@ -248,6 +307,16 @@ void FormWindow::repaintWhole() {
 
 FunctionAddress FormWindow::bindName(std::string_view name) {
     return library_.bind(name);
+}
+
+// The system's 8-bit code page, as Windows programs read such bytes.
+std::u16string FormWindow::fromCodePage(std::string_view bytes) {
+    if (bytes.empty()) return {};
+    const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+    if (length <= 0) return {};
+    std::wstring text(std::size_t(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), text.data(), length);
+    return {text.begin(), text.end()};
 }
 
 }  // namespace talvex

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <string_view>
 
 #include "actions.h"
@@ -25,6 +26,10 @@ class LibraryLoader {
     void setOwner(HWND owner) { owner_ = owner; }
 
     FunctionAddress bind(std::string_view name);
+
+    // qztalvex.dll from the program's own directory, else the system
+    // directory, never the current one; nullptr if neither has it.
+    static HMODULE loadBesideProgram();
 
   private:
     [[noreturn]] void fail(const std::wstring &message);

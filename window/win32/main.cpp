@@ -11,8 +11,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     if (!form.create(show)) return 1;
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        // Tab follows the tab indexes; the dialog manager handles the rest
-        // of the keyboard (Space and Enter on a focused button).
+        // Tab and the arrows follow the tab indexes; the dialog manager
+        // handles the rest of the keyboard (Space and Enter on a button).
         if (form.moveFocus(message)) continue;
         if (IsDialogMessageW(form.handle(), &message)) continue;
         TranslateMessage(&message);

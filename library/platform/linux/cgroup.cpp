@@ -14,10 +14,6 @@ namespace {
 using qz::saturatingAdd;
 using qz::saturatingSubtract;
 
-// v1 writes "unlimited" as LONG_MAX rounded down to a whole page; anything
-// that close to it is no limit, whatever the page size.
-constexpr std::uint64_t kV1Unlimited = INT64_MAX - (std::uint64_t{1} << 20);
-
 // Whether item is one of the comma-separated entries of list.
 bool listHas(std::string_view list, std::string_view item) {
     while (!list.empty()) {
@@ -96,74 +92,47 @@ std::string_view takeField(std::string_view &line) {
     return field;
 }
 
-// Fills in the directories above the cgroup's own, up to top (the mount
-// point's length); the caller has made sure there are not too many.
-void fillLevels(CgroupPlace &place, std::size_t top) {
-    std::size_t end = place.length;
-    place.levels = 0;
-    while (place.levels < kMaxCgroupLevels) {
-        place.levelEnds[place.levels++] = end;
-        if (end <= top) return;
-        while (end > top && place.directory[end - 1] != '/') --end;
-        if (end > top) --end;  // the slash
-    }
-}
-
 struct StatKey {
     std::string_view key;
-    enum { Inactive, Limit, SwapLimit } what;
+    std::optional<std::uint64_t> MemoryStat::*field;
+    bool limit;
 };
 
-constexpr StatKey kV2Stat[] = {{"inactive_file", StatKey::Inactive}};
-constexpr StatKey kV1Stat[] = {{"total_inactive_file", StatKey::Inactive},
-                               {"hierarchical_memory_limit", StatKey::Limit},
-                               {"hierarchical_memsw_limit", StatKey::SwapLimit}};
+constexpr StatKey kV2Stat[] = {{"inactive_file", &MemoryStat::inactiveFile, false}};
+constexpr StatKey kV1Stat[] = {
+    {"total_inactive_file", &MemoryStat::inactiveFile, false},
+    {"total_swap", &MemoryStat::swap, false},
+    {"hierarchical_memory_limit", &MemoryStat::hierarchicalLimit, true},
+    {"hierarchical_memsw_limit", &MemoryStat::hierarchicalSwapLimit, true}};
 
 }  // namespace
 
-CgroupPaths parseProcCgroup(std::string_view text) {
-    CgroupPaths paths;
-    while (const auto line = nextLine(text)) {
-        // hierarchy-id:controllers:path; the path itself may hold colons.
-        const auto first = line->find(':');
-        if (first == std::string_view::npos) continue;
-        const auto second = line->find(':', first + 1);
-        if (second == std::string_view::npos) continue;
-        const auto id = line->substr(0, first);
-        const auto controllers = line->substr(first + 1, second - first - 1);
-        const auto path = line->substr(second + 1);
-        if (path.empty() || path.front() != '/') continue;
-        if (id == "0" && controllers.empty()) {
-            if (!paths.v2) paths.v2 = path;
-        } else if (listHas(controllers, "memory")) {
-            if (!paths.v1) paths.v1 = path;
-        }
-    }
-    return paths;
+std::uint64_t limitFrom(std::uint64_t bytes) {
+    constexpr std::uint64_t kV1Unlimited = INT64_MAX - (std::uint64_t{1} << 20);
+    return bytes >= kV1Unlimited ? kNoLimit : bytes;
 }
 
-CgroupMountSearch::CgroupMountSearch(const CgroupPaths &paths, std::string_view prefix)
-    : prefix_(prefix) {
-    // The memory controller sits in one hierarchy only: v1 when a v1 line
-    // names it, v2 otherwise.
-    if (paths.v1) {
-        version_ = CgroupVersion::V1;
-        path_ = *paths.v1;
-        any_ = true;
-    } else if (paths.v2) {
-        version_ = CgroupVersion::V2;
-        path_ = *paths.v2;
-        any_ = true;
-    }
-    if (any_ && !isCleanPath(path_)) any_ = false;
+std::optional<CgroupLine> parseCgroupLine(std::string_view line) {
+    // hierarchy-id:controllers:path; the path itself may hold colons.
+    const auto first = line.find(':');
+    if (first == std::string_view::npos) return std::nullopt;
+    const auto second = line.find(':', first + 1);
+    if (second == std::string_view::npos) return std::nullopt;
+    const auto id = line.substr(0, first);
+    const auto controllers = line.substr(first + 1, second - first - 1);
+    const auto path = line.substr(second + 1);
+    if (path.empty() || path.front() != '/') return std::nullopt;
+    if (id == "0" && controllers.empty()) return CgroupLine{CgroupVersion::V2, path};
+    if (listHas(controllers, "memory")) return CgroupLine{CgroupVersion::V1, path};
+    return std::nullopt;
 }
 
-void CgroupMountSearch::addLines(std::string_view lines) {
-    if (!any_) return;
-    while (const auto line = nextLine(lines)) consider(*line);
-}
+CgroupMountSearch::CgroupMountSearch(const CgroupLine &cgroup, std::string_view prefix,
+                                     std::span<char> directory)
+    : cgroup_(cgroup), clean_(isCleanPath(cgroup.path)), prefix_(prefix), out_(directory) {}
 
-void CgroupMountSearch::consider(std::string_view line) {
+void CgroupMountSearch::addLine(std::string_view line) {
+    if (!clean_) return;
     // id parent major:minor root mount-point options [optional...] - type source super-options
     for (int i = 0; i < 3; ++i) takeField(line);
     const auto root = takeField(line);
@@ -174,35 +143,38 @@ void CgroupMountSearch::consider(std::string_view line) {
     const auto type = takeField(line);
     takeField(line);  // source
     const auto superOptions = takeField(line);
-    if (version_ == CgroupVersion::V2 ? type != "cgroup2"
-                                      : type != "cgroup" || !listHas(superOptions, "memory"))
+    if (cgroup_.version == CgroupVersion::V2 ? type != "cgroup2"
+                                             : type != "cgroup" || !listHas(superOptions, "memory"))
         return;
 
-    const auto match = matchRoot(root, path_);
+    const auto match = matchRoot(root, cgroup_.path);
     if (!match || holdsZero(mountPoint)) return;
     if (found_ && match->rootLength >= bestRootLength_) return;  // shows no more than ours
-    const auto below = path_.substr(match->below);
+    const auto below = cgroup_.path.substr(match->below);
 
     // Checked before a byte is written, so a refused mount leaves the one we
-    // have: the unescaped mount point is never longer than the escaped one,
-    // and each step below it is one level.
-    if (prefix_.size() + mountPoint.size() + below.size() + 1 > kMaxCgroupDirectory ||
-        static_cast<std::size_t>(std::count(below.begin(), below.end(), '/')) >= kMaxCgroupLevels)
-        return;
-    CgroupPlace &place = best_;
-    place.version = version_;
-    std::memcpy(place.directory, prefix_.data(), prefix_.size());
+    // have: the unescaped mount point is never longer than the escaped one.
+    if (prefix_.size() + mountPoint.size() + below.size() + 1 > out_.size()) return;
+    char *directory = out_.data();
+    std::memcpy(directory, prefix_.data(), prefix_.size());
     std::size_t length = prefix_.size();
-    for (auto rest = mountPoint; !rest.empty();) place.directory[length++] = takeUnescaped(rest);
-    if (length > prefix_.size() && place.directory[length - 1] == '/') --length;  // "/" itself
-    const std::size_t top = length;
-    std::memcpy(place.directory + length, below.data(), below.size());
+    for (auto rest = mountPoint; !rest.empty();) directory[length++] = takeUnescaped(rest);
+    if (length > prefix_.size() && directory[length - 1] == '/') --length;  // "/" itself
+    top_ = length;
+    std::memcpy(directory + length, below.data(), below.size());
     length += below.size();
-    if (length == 0) place.directory[length++] = '/';
-    place.length = length;
-    fillLevels(place, top);
+    if (length == 0) directory[length++] = '/';
+    length_ = length;
     bestRootLength_ = match->rootLength;
     found_ = true;
+}
+
+std::optional<std::size_t> parentLevel(std::string_view level, std::size_t top) {
+    if (level.size() <= top) return std::nullopt;
+    std::size_t end = level.size();
+    while (end > top && level[end - 1] != '/') --end;
+    if (end > top) --end;  // the slash
+    return end;
 }
 
 std::optional<std::uint64_t> parseCgroupBytes(std::string_view text) {
@@ -214,40 +186,26 @@ std::optional<std::uint64_t> parseCgroupBytes(std::string_view text) {
 std::optional<std::uint64_t> parseCgroupLimit(std::string_view text) {
     if (text == "max\n") return kNoLimit;
     const auto value = parseCgroupBytes(text);
-    if (value && *value >= kV1Unlimited) return kNoLimit;
-    return value;
+    if (!value) return std::nullopt;
+    return limitFrom(*value);
 }
 
-std::optional<MemoryStat> parseMemoryStat(std::string_view text, CgroupVersion version) {
+void addMemoryStatLine(MemoryStat &stat, std::string_view line, CgroupVersion version) {
     const std::span<const StatKey> keys =
         version == CgroupVersion::V2 ? std::span<const StatKey>(kV2Stat) : kV1Stat;
-    MemoryStat stat;
-    bool inactiveSeen = false;
-    while (const auto line = nextLine(text)) {
-        const auto space = line->find(' ');
-        if (space == std::string_view::npos) continue;
-        const auto key = line->substr(0, space);
-        for (const auto &wanted : keys) {
-            if (key != wanted.key) continue;
-            auto rest = line->substr(space + 1);
-            auto value = takeDecimal(rest);
-            if (!value || !rest.empty()) return std::nullopt;
-            switch (wanted.what) {
-                case StatKey::Inactive:
-                    stat.inactiveFile = *value;
-                    inactiveSeen = true;
-                    break;
-                case StatKey::Limit:
-                    stat.hierarchicalLimit = *value >= kV1Unlimited ? kNoLimit : *value;
-                    break;
-                case StatKey::SwapLimit:
-                    stat.hierarchicalSwapLimit = *value >= kV1Unlimited ? kNoLimit : *value;
-                    break;
-            }
+    const auto space = line.find(' ');
+    if (space == std::string_view::npos) return;
+    const auto key = line.substr(0, space);
+    for (const auto &wanted : keys) {
+        if (key != wanted.key) continue;
+        auto rest = line.substr(space + 1);
+        const auto value = takeDecimal(rest);
+        if (!value || !rest.empty()) {
+            stat.garbled = true;
+            return;
         }
+        stat.*wanted.field = wanted.limit ? limitFrom(*value) : *value;
     }
-    if (!inactiveSeen) return std::nullopt;
-    return stat;
 }
 
 MEMORYSTATUSEX limitedMemoryStatus(const MEMORYSTATUSEX &machine, const CgroupMemory &cgroup) {

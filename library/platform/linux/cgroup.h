@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "platform.h"
@@ -15,88 +16,81 @@ namespace qz::os {
 
 enum class CgroupVersion { V1, V2 };
 
-// "No limit": v2 "max", and v1's unlimited, which it writes as the largest
-// page-rounded signed 64-bit number ("9223372036854771712" with 4 KiB pages).
 inline constexpr std::uint64_t kNoLimit = UINT64_MAX;
 
-// The process's path in the memory hierarchy of each version, as its
-// /proc/self/cgroup names it: the v1 line whose controllers include
-// "memory", and the v2 "0::" line. Either may be absent; a path is always
-// absolute ("/" inside a cgroup namespace).
-struct CgroupPaths {
-    std::optional<std::string_view> v1;
-    std::optional<std::string_view> v2;
+// A limit as the kernel writes it in bytes, with "no limit" made kNoLimit:
+// v1 writes it as the largest page-rounded signed 64-bit number
+// ("9223372036854771712" with 4 KiB pages), and anything that close to it
+// is no limit, whatever the page size.
+std::uint64_t limitFrom(std::uint64_t bytes);
+
+// A line of /proc/self/cgroup that places the process in a memory
+// hierarchy: the v1 line whose controllers include "memory", or the v2 "0::"
+// line. The path is always absolute ("/" inside a cgroup namespace).
+struct CgroupLine {
+    CgroupVersion version;
+    std::string_view path;
 };
-CgroupPaths parseProcCgroup(std::string_view text);
+std::optional<CgroupLine> parseCgroupLine(std::string_view line);
 
-// Longest cgroup directory we follow; a deeper one counts as none.
-inline constexpr std::size_t kMaxCgroupDirectory = 4096;
-inline constexpr std::size_t kMaxCgroupLevels = 64;
-
-// Where the process's memory cgroup is in the file system: its directory,
-// and the directories above it up to the top of the mount (the mount
-// shows nothing higher), each given by its length as a prefix of directory.
-struct CgroupPlace {
-    CgroupVersion version = CgroupVersion::V2;
-    std::size_t levels = 0;                        // levelEnds[0] is the cgroup's own
-    std::size_t levelEnds[kMaxCgroupLevels] = {};  // lengths of directory, longest first
-    std::size_t length = 0;
-    char directory[kMaxCgroupDirectory] = {};
-
-    std::string_view path() const { return {directory, length}; }
-    std::string_view level(std::size_t i) const { return {directory, levelEnds[i]}; }
-};
-
-// Looks through /proc/self/mountinfo for the mount that shows the
-// process's memory cgroup: a v1 "cgroup" mount with the memory controller
-// when /proc/self/cgroup has a v1 memory line (the controller is then not in
-// v2 on a hybrid machine), otherwise a "cgroup2" mount. The mount's root
-// field must lead to the cgroup's path; of several mounts the one that
-// shows the most levels above it wins. Text may come in pieces of whole
-// lines; a line too long to take whole is skipped by the reader.
+// Looks through /proc/self/mountinfo, a line at a time, for the mount that
+// shows the process's memory cgroup: a v1 "cgroup" mount with the memory
+// controller for a v1 place, a "cgroup2" mount for a v2 one. The mount's
+// root field must lead to the cgroup's path; of several mounts the one that
+// shows the most levels above it wins. The cgroup's directory is written
+// into the caller's buffer: prefix (a test's fixture tree; empty for the
+// real file system), the mount point, and the path below the mount's root.
 class CgroupMountSearch {
   public:
-    // prefix goes in front of every mount point (a test's fixture tree; empty
-    // for the real file system). The text of paths and prefix must outlive
-    // the search.
-    CgroupMountSearch(const CgroupPaths &paths, std::string_view prefix);
-    void addLines(std::string_view lines);
-    // The place found, or nothing when no mount shows the cgroup.
-    const CgroupPlace *place() const { return found_ ? &best_ : nullptr; }
+    // The text of cgroup and prefix must outlive the search.
+    CgroupMountSearch(const CgroupLine &cgroup, std::string_view prefix, std::span<char> directory);
+    void addLine(std::string_view line);
+
+    bool found() const { return found_; }
+    // The cgroup's directory, and the length of the mount point at its
+    // front: the mount shows nothing above that.
+    std::string_view directory() const { return {out_.data(), length_}; }
+    std::size_t top() const { return top_; }
 
   private:
-    void consider(std::string_view line);
-
-    CgroupVersion version_ = CgroupVersion::V2;
-    std::string_view path_;
-    bool any_ = false;
+    CgroupLine cgroup_;
+    bool clean_;  // a path that stays inside the mount it is found under
     std::string_view prefix_;
+    std::span<char> out_;
     bool found_ = false;
-    std::size_t bestRootLength_ = 0;
-    CgroupPlace best_;
+    std::size_t bestRootLength_ = 0, length_ = 0, top_ = 0;
 };
 
-// A limit file (memory.max, memory.swap.max, memory.limit_in_bytes,
-// memory.memsw.limit_in_bytes): bytes, or kNoLimit for "max" and for v1's
-// unlimited. Fails unless the text is one value and a newline.
+// The length of the directory one level above level, or nothing when
+// level is at the top of its mount (top: the mount point's length).
+std::optional<std::size_t> parentLevel(std::string_view level, std::size_t top);
+
+// A limit file (memory.max, memory.swap.max, memory.limit_in_bytes): bytes,
+// or kNoLimit for "max" and for v1's unlimited. Fails unless the text is
+// one value and a newline.
 std::optional<std::uint64_t> parseCgroupLimit(std::string_view text);
 
-// A usage file (memory.current, memory.swap.current, memory.usage_in_bytes,
-// memory.memsw.usage_in_bytes): one number of bytes and a newline.
+// A usage file (memory.current, memory.swap.current, memory.usage_in_bytes):
+// one number of bytes and a newline.
 std::optional<std::uint64_t> parseCgroupBytes(std::string_view text);
 
-// The memory.stat figures the status needs. v2: inactive_file. v1: the
-// hierarchy's total_inactive_file, and the smallest limits on the way up,
+// The memory.stat figures the status needs, gathered a line at a time.
+// v2: inactive_file. v1: the hierarchy's total_inactive_file and
+// total_swap, and the smallest limits on the way up,
 // hierarchical_memory_limit and hierarchical_memsw_limit (each absent on
 // kernels or settings without it; kNoLimit when unlimited).
 struct MemoryStat {
-    std::uint64_t inactiveFile = 0;
+    std::optional<std::uint64_t> inactiveFile;
+    std::optional<std::uint64_t> swap;
     std::optional<std::uint64_t> hierarchicalLimit;
     std::optional<std::uint64_t> hierarchicalSwapLimit;  // memory plus swap
+    bool garbled = false;  // a line the status relies on is not a number
+
+    // Whether the figures can be relied on: nothing garbled, and the
+    // inactive file figure there.
+    bool complete() const { return !garbled && inactiveFile; }
 };
-// Fails when the inactive file figure is missing or a figure it relies on
-// is garbled.
-std::optional<MemoryStat> parseMemoryStat(std::string_view text, CgroupVersion version);
+void addMemoryStatLine(MemoryStat &stat, std::string_view line, CgroupVersion version);
 
 // What the cgroup's files say, in bytes.
 struct CgroupMemory {

@@ -1,81 +1,110 @@
 // ShowCursor: the cursor display count, and the pointer hidden on the X
 // display while the count is below zero.
 //
-// The count starts at 0 and moves by one per call. Where a display can be
-// reached, the pointer is hidden with the XFIXES extension when the count
-// goes negative and shown again when it climbs back to 0. The server undoes
-// a client's hide when its connection closes, so the connection that hid
-// the pointer is kept open for as long as it stays hidden. XFIXES hides the
-// pointer on the whole screen of the display, which takes in the program's
-// windows. Without the X libraries or a display only the count moves.
+// The count starts at 0 and moves by one per call; it is this process's
+// own: a fork child starts again from 0, as a new process does on the
+// platform. When the count goes negative the library starts its helper
+// program to hide the pointer (XFIXES, on the whole screen of the display);
+// the helper stays connected while the pointer stays hidden, and the
+// library ends it when the count climbs back to 0. The helper also leaves
+// by itself when this process ends, however it ends: the server shows the
+// pointer again when its client goes. Without a display, or when the
+// helper cannot hide the pointer within the call's time, only the count
+// moves, and a display that failed once is not tried again until the
+// count is back at 0: each try may cost the call's whole time limit.
+//
+// No lock is held while a helper starts or ends: one thread at a time
+// brings the pointer in line with the count, and a thread that finds that
+// work taken returns at once, its change left to the thread doing it. Only
+// the process that started the helper ever ends it, and only through a
+// pidfd proved still to be the helper's.
+
+#include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <mutex>
+#include <chrono>
+#include <csignal>
 
+#include "helper_process.h"
+#include "pidfd.h"
 #include "platform.h"
-#include "x_connection.h"
+#include "x11_helper_protocol.h"
 
 namespace {
 
 std::atomic<int> displayCount{0};
+std::atomic<pid_t> countOwner{0};    // the process whose count displayCount is
+std::atomic<bool> following{false};  // a thread is bringing the pointer in line
 
-std::mutex pointerMutex;
-qz::os::x11::Connection hiding;  // open while we keep the pointer hidden
+// The hiding helper; touched only by the thread that holds `following`.
+qz::os::KeptPidfd hider;
+bool hideFailed = false;  // for this stretch below zero: not tried again until it ends
 
-// XFIXES hides the pointer from version 4 on; a client must name the
-// version it speaks before its requests count.
-bool speaksXfixes4(const qz::os::x11::Connection &x) {
-    const auto *xcb = qz::os::x11::xcb();
-    const auto *fixes = qz::os::x11::xcbXfixes();
-    if (!fixes) return false;
-    const xcb_query_extension_reply_t *extension = xcb->getExtensionData(x.get(), fixes->id);
-    if (!extension || !extension->present) return false;
-    auto *version = fixes->queryVersionReply(x.get(), fixes->queryVersion(x.get(), 4, 0), nullptr);
-    const bool ok = version && version->major_version >= 4;
-    std::free(version);
-    return ok;
+// A fork child's first call: the count and the work of a parent's thread
+// are the parent's; the child starts from 0 with nothing hidden.
+void takeCount(pid_t self) {
+    pid_t seen = countOwner.load(std::memory_order_acquire);
+    if (seen == self || !countOwner.compare_exchange_strong(seen, self)) return;
+    if (seen == 0) return;  // this process's first call
+    displayCount.store(0, std::memory_order_relaxed);
+    hideFailed = false;
+    following.store(false, std::memory_order_release);
 }
 
-void hidePointer() {
-    if (!hiding.open()) return;
-    if (!speaksXfixes4(hiding)) {
-        hiding.close();
-        return;
-    }
-    qz::os::x11::xcbXfixes()->hideCursor(hiding.get(), hiding.root());
-    if (qz::os::x11::xcb()->flush(hiding.get()) <= 0) {
-        hiding.close();
-        return;
-    }
-    hiding.pause();  // kept open, and idle, until the pointer is shown again
+bool hiding(pid_t self) {
+    return hider.fd >= 0 && hider.opener == self;
 }
 
-void showPointer() {
-    // A connection the server has dropped meanwhile has nothing left to show.
-    if (hiding.resume()) {
-        qz::os::x11::xcbXfixes()->showCursor(hiding.get(), hiding.root());
-        qz::os::x11::xcb()->flush(hiding.get());
-    }
-    hiding.close();
+void hidePointer(qz::os::Deadline deadline) {
+    qz::os::HelperRun helper("hide", nullptr, deadline);
+    char said = 0;
+    if (!helper.receive(&said, 1) || said != qz::x11::kHidden) return;  // ended as it goes
+    const qz::os::HelperChild child = helper.release();
+    hider = qz::os::keepPidfd(child.pidfd, child.pid);
+    if (hider.fd < 0) qz::os::endHelper(child, SIGTERM, deadline);
 }
 
-// Brings the pointer in line with the count as it now stands; the last
-// caller to get here sees the final count, whatever order calls raced in.
-void followCount() {
-    std::lock_guard lock(pointerMutex);
-    const bool hide = displayCount.load(std::memory_order_relaxed) < 0;
-    if (hide && !hiding.isOpen())
-        hidePointer();
-    else if (!hide && hiding.isOpen())
-        showPointer();
+void showPointer(qz::os::Deadline deadline) {
+    const qz::os::KeptPidfd kept = hider;
+    hider = {};
+    // A number the program has since closed and reused is let go untouched.
+    if (qz::os::stillKept(kept)) qz::os::endHelper({kept.fd, kept.pid}, SIGTERM, deadline);
+}
+
+// Brings the pointer in line with the count, until the call's deadline. The
+// count may move meanwhile: the last look, after letting go, decides
+// whether to go on.
+void followCount(pid_t self, qz::os::Deadline deadline) {
+    bool idle = false;
+    while (following.compare_exchange_strong(idle, true, std::memory_order_acquire)) {
+        bool hide;
+        do {
+            hide = displayCount.load(std::memory_order_relaxed) < 0;
+            if (hide && !hiding(self) && !hideFailed) {
+                hidePointer(deadline);
+                hideFailed = !hiding(self);
+            } else if (!hide) {
+                if (hiding(self)) showPointer(deadline);
+                hideFailed = false;
+            }
+        } while (hide != (displayCount.load(std::memory_order_relaxed) < 0) &&
+                 std::chrono::steady_clock::now() < deadline);
+        following.store(false, std::memory_order_release);
+        if (hide == (displayCount.load(std::memory_order_relaxed) < 0) ||
+            std::chrono::steady_clock::now() >= deadline)
+            return;
+        idle = false;
+    }
 }
 
 }  // namespace
 
 int ShowCursor(BOOL show) {
+    const auto deadline = std::chrono::steady_clock::now() + qz::os::kCallTimeLimit;
+    const pid_t self = getpid();
+    takeCount(self);
     const int count = show ? displayCount.fetch_add(1, std::memory_order_relaxed) + 1
                            : displayCount.fetch_sub(1, std::memory_order_relaxed) - 1;
-    followCount();
+    followCount(self, deadline);
     return count;
 }

@@ -1,7 +1,12 @@
 #include "memory_cgroup.h"
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <climits>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
 
 #include "proc_file.h"
 #include "saturate.h"
@@ -9,212 +14,198 @@
 namespace qz::os {
 namespace {
 
-// The control files of each version: the limit on one level, the usage, the
-// swap limit and the swap usage (v1: memory and swap together).
-struct VersionFiles {
-    KernelSource limit, usage, swapLimit, swapUsage;
+// What finding the level works in, on the heap: it happens only now and
+// then, and a whole line of mountinfo (a mount's root and mount point,
+// escaped) is more than a call may keep on its stack.
+struct FindWork {
+    char lines[64 * 1024];
+    char cgroupPath[PATH_MAX];       // the process's path in its memory hierarchy
+    char directory[kLevelPathRoom];  // its cgroup's directory
+    char file[kLevelPathRoom];       // a file's path being read
 };
 
-const VersionFiles &filesOf(CgroupVersion version) {
-    static constexpr VersionFiles v1{KernelSource::CgroupV1Limit, KernelSource::CgroupV1Usage,
-                                     KernelSource::CgroupV1SwapLimit,
-                                     KernelSource::CgroupV1SwapUsage};
-    static constexpr VersionFiles v2{KernelSource::CgroupMax, KernelSource::CgroupCurrent,
-                                     KernelSource::CgroupSwapMax, KernelSource::CgroupSwapCurrent};
-    return version == CgroupVersion::V1 ? v1 : v2;
-}
-
-// A small control file: one number or "max".
-struct Small {
-    char text[64];
-    ssize_t size = -1;
-    bool read(std::string_view directory, KernelSource source) {
-        size = readSourceIn(directory, source, text, sizeof text);
-        return size >= 0;
-    }
-    std::string_view view() const { return {text, static_cast<std::size_t>(size)}; }
-};
-
-std::optional<std::uint64_t> readBytes(std::string_view directory, KernelSource source) {
-    Small file;
-    if (!file.read(directory, source)) return std::nullopt;
-    return parseCgroupBytes(file.view());
-}
-
-// The smallest limit in source on the place's levels from first on, the
-// level that sets it (the higher one of two that set the same: it counts
-// more usage against it), and how many levels were read: all of them, or up
-// to the first whose limit is at or below stopAt. A level without the file
-// sets none. Nothing when a file is garbled.
-struct Smallest {
+// The level with the smallest limit found so far.
+struct Choice {
     std::uint64_t limit = kNoLimit;
-    std::size_t level = 0;
-    std::size_t levelsRead = 0;
-};
-std::optional<Smallest> smallestLimit(const CgroupPlace &place, KernelSource source,
-                                      std::size_t first = 0, std::uint64_t stopAt = 0) {
-    Smallest smallest;
-    for (std::size_t i = first; i < place.levels; ++i) {
-        smallest.levelsRead = i + 1;
-        Small file;
-        if (!file.read(place.level(i), source)) continue;
-        const auto limit = parseCgroupLimit(file.view());
-        if (!limit) return std::nullopt;
-        if (*limit <= smallest.limit) smallest = {*limit, i, i + 1};
-        if (smallest.limit <= stopAt) break;
+    std::uint64_t swapLimit = kNoLimit;
+    std::size_t length = 0;
+
+    void consider(std::uint64_t levelLimit, std::size_t levelLength) {
+        if (levelLimit > limit) return;
+        limit = levelLimit;
+        length = levelLength;
     }
-    return smallest;
+};
+
+// The limit in source of the level of length: kNoLimit where the level has
+// no such file; nothing when it is garbled or cannot be read.
+std::optional<std::uint64_t> limitIn(FindWork &work, std::size_t length, KernelSource source) {
+    char text[64];
+    if (!pathIn({work.directory, length}, source, work.file)) return std::nullopt;
+    const ssize_t size = readFile(work.file, text, sizeof text);
+    if (size < 0) return errno == ENOENT ? std::optional(kNoLimit) : std::nullopt;
+    return parseCgroupLimit({text, static_cast<std::size_t>(size)});
 }
 
-// The usage and memory.stat of one level.
-struct LevelFigures {
-    std::uint64_t usage;
+// Each level from the cgroup's directory up to top, the last, in turn.
+template <typename Visit>
+bool eachLevel(std::string_view directory, std::size_t top, Visit visit) {
+    for (std::optional<std::size_t> length = directory.size(); length;
+         length = parentLevel(directory.substr(0, *length), top))
+        if (!visit(*length)) return false;
+    return true;
+}
+
+// v2: a level with a memory.max may limit memory, and one with a
+// memory.swap.max swap. The top of the hierarchy has neither, nor has a
+// level whose parent does not hand the memory controller down.
+bool findV2(FindWork &work, std::string_view directory, std::size_t top, Choice &choice) {
+    return eachLevel(directory, top, [&](std::size_t length) {
+        const auto limit = limitIn(work, length, KernelSource::CgroupMax);
+        const auto swapLimit = limitIn(work, length, KernelSource::CgroupSwapMax);
+        if (!limit || !swapLimit) return false;
+        choice.consider(*limit, length);
+        choice.swapLimit = std::min(choice.swapLimit, *swapLimit);
+        return true;
+    });
+}
+
+// The statistics of the level at path, a line at a time.
+MemoryStat statAt(const char *path, CgroupVersion version) {
     MemoryStat stat;
-};
-std::optional<LevelFigures> figuresAt(const CgroupPlace &place, std::size_t level) {
-    const auto directory = place.level(level);
-    const auto usage = readBytes(directory, filesOf(place.version).usage);
-    if (!usage) return std::nullopt;
-    char text[4096];
-    const ssize_t size = readSourceIn(directory, KernelSource::CgroupStat, text, sizeof text);
-    if (size < 0) return std::nullopt;
-    const auto stat = parseMemoryStat({text, static_cast<std::size_t>(size)}, place.version);
-    if (!stat) return std::nullopt;
-    return LevelFigures{*usage, *stat};
+    char buffer[4096];
+    CallFile file(path);
+    if (!forEachLine(file, buffer,
+                     [&](std::string_view line) { addMemoryStatLine(stat, line, version); }))
+        stat.garbled = true;
+    return stat;
 }
 
-// Feeds the lines of root's /proc/self/mountinfo to search, a buffer at a
-// time. A line longer than the buffer (no cgroup mount has one) is skipped.
-bool searchMounts(std::string_view root, CgroupMountSearch &search) {
-    char path[PATH_MAX];
-    if (!pathIn(root, KernelSource::SelfMountinfo, path, sizeof path)) return false;
-    CallFile file(path);
-    char buffer[4096];
-    std::size_t held = 0;
-    bool skipping = false;
-    // A mount table larger than this is not one the kernel wrote.
-    for (std::size_t total = 0; total < (std::size_t{64} << 20);) {
-        const ssize_t got = file.read(buffer + held, sizeof buffer - held);
-        if (got < 0) return false;
-        if (got == 0) return true;
-        total += static_cast<std::size_t>(got);
-        held += static_cast<std::size_t>(got);
-        std::string_view text(buffer, held);
-        const auto end = text.rfind('\n');
-        if (end == std::string_view::npos) {
-            if (held == sizeof buffer) {
-                held = 0;
-                skipping = true;
-            }
-            continue;
-        }
-        auto lines = text.substr(0, end + 1);
-        if (skipping) {
-            lines.remove_prefix(lines.find('\n') + 1);
-            skipping = false;
-        }
-        search.addLines(lines);
-        held = text.size() - (end + 1);
-        std::copy(buffer + end + 1, buffer + end + 1 + held, buffer);
-    }
-    return false;
+// v1: every level but the top of the hierarchy, which takes no limit, may
+// limit memory. A limit set above the top of the mount shows only in the
+// levels' memory.stat, which sums up the limits from a level up: where it
+// is the smallest, the highest level in sight stands for the one that sets it.
+bool findV1(FindWork &work, std::string_view directory, std::size_t top, Choice &choice) {
+    std::optional<std::size_t> highest;
+    const bool read = eachLevel(directory, top, [&](std::size_t length) {
+        if (!pathIn({work.directory, length}, KernelSource::CgroupV1HierarchyRoot, work.file))
+            return false;
+        if (access(work.file, F_OK) == 0) return true;
+        const auto limit = limitIn(work, length, KernelSource::CgroupV1Limit);
+        if (!limit) return false;
+        choice.consider(*limit, length);
+        highest = length;
+        return true;
+    });
+    if (!read || !highest) return read;
+    if (!pathIn({work.directory, *highest}, KernelSource::CgroupStat, work.file)) return false;
+    const auto stat = statAt(work.file, CgroupVersion::V1);
+    if (!stat.complete()) return false;
+    choice.consider(stat.hierarchicalLimit.value_or(kNoLimit), *highest);
+    return true;
+}
+
+// The process's path in its memory hierarchy, from root's /proc/self/cgroup:
+// v1's where both versions have a line (the controller is then not in v2
+// on a hybrid machine). Nothing where there is none; unreadable, false.
+bool findCgroupLine(std::string_view root, FindWork &work, std::optional<CgroupLine> &found) {
+    if (!pathIn(root, KernelSource::SelfCgroup, work.file)) return false;
+    CallFile file(work.file);
+    if (!file.isOpen()) return errno == ENOENT;  // a kernel without cgroups
+    return forEachLine(file, work.lines, [&](std::string_view line) {
+        const auto place = parseCgroupLine(line);
+        if (!place || place->path.size() > sizeof work.cgroupPath) return;
+        if (found && (found->version == CgroupVersion::V1 || place->version == CgroupVersion::V2))
+            return;  // the first line of each version
+        std::memcpy(work.cgroupPath, place->path.data(), place->path.size());
+        found = CgroupLine{place->version, {work.cgroupPath, place->path.size()}};
+    });
+}
+
+// The path of source in level's directory, written after the directory.
+const char *fileAt(LimitingLevel &level, KernelSource source) {
+    const char *known = pathOf(source);
+    if (known == nullptr) return nullptr;
+    const std::string_view name(known);
+    if (level.length + 1 + name.size() >= sizeof level.path) return nullptr;
+    char *end = level.path + level.length;
+    *end = '/';
+    std::memcpy(end + 1, name.data(), name.size());
+    end[1 + name.size()] = '\0';
+    return level.path;
+}
+
+// The bytes in the usage file source of level's directory.
+std::optional<std::uint64_t> bytesAt(LimitingLevel &level, KernelSource source) {
+    char text[64];
+    const ssize_t size = readFile(fileAt(level, source), text, sizeof text);
+    if (size < 0) return std::nullopt;
+    return parseCgroupBytes({text, static_cast<std::size_t>(size)});
 }
 
 }  // namespace
 
-bool locateMemoryCgroup(std::string_view root, CgroupPlace &place) {
-    char cgroupText[4096];
-    const ssize_t size =
-        readSourceIn(root, KernelSource::SelfCgroup, cgroupText, sizeof cgroupText);
-    if (size <= 0 || static_cast<std::size_t>(size) == sizeof cgroupText) return false;
-    const auto paths = parseProcCgroup({cgroupText, static_cast<std::size_t>(size)});
-
-    CgroupMountSearch search(paths, root);
-    if (!searchMounts(root, search) || search.place() == nullptr) return false;
-    place = *search.place();
-
-    // Keep the levels that can carry a limit. The first one kept is where
-    // the process's memory is counted: in v2 a cgroup whose parent does not
-    // hand the memory controller down has no memory files, and its memory
-    // is counted in the nearest level above that has them.
-    const auto limitFile = filesOf(place.version).limit;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < place.levels; ++i) {
-        Small probe;
-        if (!probe.read(place.level(i), limitFile)) continue;
-        if (place.version == CgroupVersion::V1 &&
-            probe.read(place.level(i), KernelSource::CgroupV1HierarchyRoot))
-            continue;
-        place.levelEnds[kept++] = place.levelEnds[i];
+void findLimitingLevel(std::string_view root, LimitingLevel &level) {
+    level.found = LimitingLevel::Found::Unreadable;
+    const std::unique_ptr<FindWork> work(new (std::nothrow) FindWork);
+    if (!work) return;
+    std::optional<CgroupLine> line;
+    if (!findCgroupLine(root, *work, line)) return;
+    if (!line) {
+        level.found = LimitingLevel::Found::None;
+        return;
     }
-    place.levels = kept;
-    return kept > 0;
+    CgroupMountSearch search(*line, root, work->directory);
+    if (!pathIn(root, KernelSource::SelfMountinfo, work->file)) return;
+    CallFile mounts(work->file);
+    if (!forEachLine(mounts, work->lines, [&](std::string_view l) { search.addLine(l); })) return;
+    if (!search.found()) {
+        level.found = LimitingLevel::Found::None;
+        return;
+    }
+    const auto directory = search.directory();
+    Choice choice;
+    const auto find = line->version == CgroupVersion::V1 ? findV1 : findV2;
+    if (!find(*work, directory, search.top(), choice)) return;
+    level.found =
+        choice.limit == kNoLimit ? LimitingLevel::Found::None : LimitingLevel::Found::Limit;
+    level.version = line->version;
+    level.limit = choice.limit;
+    level.swapLimit = choice.swapLimit;
+    level.length = choice.length;
+    std::memcpy(level.path, directory.data(), choice.length);
 }
 
-std::optional<CgroupMemory> readCgroupMemory(const CgroupPlace &place, std::uint64_t memTotal,
-                                             bool machineHasSwap) {
-    if (place.levels == 0) return std::nullopt;
-    const auto &files = filesOf(place.version);
-    // The limit that holds is the smallest on the way up, and what is left
-    // of it is what the cgroup that sets it has left. v1 sums up the limits
-    // from a level up in that level's memory.stat, so there the levels are
-    // read only up to the first that limits, and further only when the sum
-    // shows a smaller limit above it.
-    const bool v1 = place.version == CgroupVersion::V1;
-    auto smallest = smallestLimit(place, files.limit, 0, v1 ? memTotal - 1 : 0);
-    if (!smallest || smallest->limit >= memTotal) return std::nullopt;
-    auto figures = figuresAt(place, smallest->level);
-    if (!figures) return std::nullopt;
-    std::uint64_t limit = smallest->limit;
-    if (v1) {
-        const auto summed = figures->stat.hierarchicalLimit;
-        if ((!summed || *summed < limit) && smallest->levelsRead < place.levels) {
-            const auto above =
-                smallestLimit(place, files.limit, smallest->levelsRead, summed.value_or(0));
-            if (!above) return std::nullopt;
-            if (above->limit <= limit) {
-                smallest = above;
-                limit = above->limit;
-                figures = figuresAt(place, above->level);
-                if (!figures) return std::nullopt;
-            }
-        }
-        // The sum also holds the limits above the top of the mount.
-        if (summed) limit = std::min(limit, *summed);
-    }
-    const auto &stat = figures->stat;
-    const auto at = place.level(smallest->level);
-    CgroupMemory memory;
-    memory.limit = limit;
-    memory.usage = figures->usage;
-    memory.inactiveFile = stat.inactiveFile;
+std::optional<CgroupMemory> readLimitingLevel(LimitingLevel &level, bool machineHasSwap) {
+    const bool v1 = level.version == CgroupVersion::V1;
+    const auto usage =
+        bytesAt(level, v1 ? KernelSource::CgroupV1Usage : KernelSource::CgroupCurrent);
+    if (!usage) return std::nullopt;
+    const auto stat = statAt(fileAt(level, KernelSource::CgroupStat), level.version);
+    if (!stat.complete()) return std::nullopt;
 
+    CgroupMemory memory;
+    // v1 sums up the limits from the level up: those above the top of the
+    // mount too, and one set since the level was found.
+    memory.limit = std::min(level.limit, stat.hierarchicalLimit.value_or(kNoLimit));
+    memory.usage = *usage;
+    memory.inactiveFile = *stat.inactiveFile;
     if (!machineHasSwap) {
         memory.swapLimit = 0;
         memory.memoryAndSwapUsage = memory.usage;
-        return memory;
+    } else if (v1) {
+        // v1 limits memory and swap together.
+        const auto together = stat.hierarchicalSwapLimit.value_or(kNoLimit);
+        memory.swapLimit =
+            together == kNoLimit ? kNoLimit : saturatingSubtract(together, memory.limit);
+        if (stat.swap) memory.memoryAndSwapUsage = saturatingAdd(memory.usage, *stat.swap);
+    } else {
+        // Without a readable memory.swap.current (a kernel that does not
+        // count swap per cgroup) the cgroup's swap use is not known.
+        memory.swapLimit = level.swapLimit;
+        if (const auto swap = bytesAt(level, KernelSource::CgroupSwapCurrent))
+            memory.memoryAndSwapUsage = saturatingAdd(memory.usage, *swap);
     }
-    if (place.version == CgroupVersion::V2) {
-        const auto swapLimit = smallestLimit(place, files.swapLimit);
-        if (!swapLimit) return std::nullopt;
-        memory.swapLimit = swapLimit->limit;
-        if (const auto swapUsage = readBytes(at, files.swapUsage))
-            memory.memoryAndSwapUsage = qz::saturatingAdd(memory.usage, *swapUsage);
-        return memory;
-    }
-    // v1 limits memory and swap together.
-    std::uint64_t together = stat.hierarchicalSwapLimit.value_or(kNoLimit);
-    if (!stat.hierarchicalSwapLimit) {
-        Small file;
-        if (file.read(at, files.swapLimit)) {
-            const auto swapTogether = parseCgroupLimit(file.view());
-            if (!swapTogether) return std::nullopt;
-            together = *swapTogether;
-        }
-    }
-    memory.swapLimit =
-        together == kNoLimit ? kNoLimit : qz::saturatingSubtract(together, memory.limit);
-    memory.memoryAndSwapUsage = readBytes(at, files.swapUsage);
     return memory;
 }
 

@@ -1,35 +1,59 @@
-// The process's memory cgroup read from the file system: where it is, and
-// its limits and usage.
+// The process's memory cgroup read from the file system: which level of it
+// sets the limit that holds, found now and then, and what that level's
+// files say, read on every call.
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "cgroup.h"
+#include "platform.h"
 
 namespace qz::os {
 
-// Finds the memory cgroup of the process from root's /proc/self/cgroup and
-// /proc/self/mountinfo (root: "" for the real file system, or a test's
-// fixture tree) and keeps, of the levels from it up to the top of its
-// mount, those that can carry a limit: a v2 level with a memory.max (the
-// hierarchy's top has none) and every v1 level but the top of the
-// hierarchy. False when there is no such cgroup or its files say nothing.
-bool locateMemoryCgroup(std::string_view root, CgroupPlace &place);
+// Room for a level's directory and a control file's name after it: a mount
+// point and a cgroup path, each as long as the kernel writes one, and a
+// test's fixture root in front.
+inline constexpr std::size_t kLevelPathRoom = 2 * PATH_MAX + 256;
 
-// What the cgroup's files say now, when a limit below memTotal holds on
-// the way up: the smallest, and the usage of the cgroup that sets it (which
-// counts the usage of every cgroup below it); nothing when none does, or
-// when a file it needs is missing or garbled. The swap files are read only
-// when the machine has swap.
-std::optional<CgroupMemory> readCgroupMemory(const CgroupPlace &place, std::uint64_t memTotal,
-                                             bool machineHasSwap);
+// The level whose limit holds: of the levels from the process's cgroup up
+// to the top of its mount, the one with the smallest limit (of two with the
+// same, the higher: it counts more usage against it).
+struct LimitingLevel {
+    enum class Found {
+        None,        // no level sets a limit, or no memory cgroup is to be seen
+        Limit,       // the level below sets one
+        Unreadable,  // a file it needs is garbled: whether a limit holds is not known
+    };
+    Found found = Found::None;
+    CgroupVersion version = CgroupVersion::V2;
+    std::uint64_t limit = kNoLimit;      // its own memory.max or memory.limit_in_bytes
+    std::uint64_t swapLimit = kNoLimit;  // v2: the smallest memory.swap.max on the way up
+    std::size_t length = 0;              // of its directory, at the front of path
+    char path[kLevelPathRoom] = {};      // the directory, and a file's name while one is read
 
-// The same for the calling process's own memory cgroup. Its place is kept
-// between calls and found again when half a second has passed or the
-// process is not the one that found it (a fork child); limits and usage
-// are read on every call.
-std::optional<CgroupMemory> ownCgroupMemory(std::uint64_t memTotal, bool machineHasSwap);
+    std::string_view directory() const { return {path, length}; }
+};
+
+// Finds the limiting level of the process's memory cgroup from root's
+// /proc/self/cgroup and /proc/self/mountinfo and the limit files on the way
+// up (root: "" for the real file system, or a test's fixture tree). The
+// files are read a line at a time, whatever their size.
+void findLimitingLevel(std::string_view root, LimitingLevel &level);
+
+// What the limiting level's files say now; nothing when a file is missing
+// (the cgroup may have been removed) or garbled. The swap usage is read
+// only when the machine has swap.
+std::optional<CgroupMemory> readLimitingLevel(LimitingLevel &level, bool machineHasSwap);
+
+// The machine's figures in status brought within the limit of the calling
+// process's own memory cgroup, where one below the machine's memory holds.
+// The limiting level is found again when half a second has passed, in a
+// process that is not the one that found it (a fork child), and at once
+// when its files are gone. False when the limit cannot be told.
+bool limitToOwnCgroup(MEMORYSTATUSEX &status);
 
 }  // namespace qz::os

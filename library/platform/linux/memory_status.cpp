@@ -43,11 +43,14 @@ std::uint64_t addressSpace() {
 
 }  // namespace
 
-BOOL qz::os::machineMemoryStatus(MEMORYSTATUSEX *status) {
+// Never inlined: its buffers are off the stack before the cgroup's are on it.
+[[gnu::noinline]] BOOL qz::os::machineMemoryStatus(MEMORYSTATUSEX *status) {
     if (status == nullptr) return FALSE;
     *status = MEMORYSTATUSEX{};
 
-    char meminfo[8192];
+    // The whole of it, with room to spare; what a call keeps on its stack
+    // stays within 8 KiB.
+    char meminfo[4096];
     const ssize_t meminfoSize =
         qz::os::readSource(qz::os::KernelSource::Meminfo, meminfo, sizeof meminfo);
     if (meminfoSize <= 0) return FALSE;
@@ -69,8 +72,7 @@ BOOL qz::os::machineMemoryStatus(MEMORYSTATUSEX *status) {
 BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX *status) {
     if (!qz::os::machineMemoryStatus(status)) return FALSE;
     // Inside a container the memory the process may use is its cgroup's limit.
-    const bool machineHasSwap = status->ullTotalPageFile > status->ullTotalPhys;
-    if (const auto cgroup = qz::os::ownCgroupMemory(status->ullTotalPhys, machineHasSwap))
-        *status = qz::os::limitedMemoryStatus(*status, *cgroup);
-    return TRUE;
+    if (qz::os::limitToOwnCgroup(*status)) return TRUE;
+    *status = MEMORYSTATUSEX{};
+    return FALSE;
 }

@@ -10,9 +10,6 @@
 namespace qz::os {
 namespace {
 
-// A path built at run time: a directory of PATH_MAX and a file name.
-constexpr std::size_t kMaxPath = PATH_MAX + 64;
-
 struct Row {
     KernelSource source;
     const char *path;
@@ -32,6 +29,9 @@ constexpr Row kSources[] = {
     // Which memory cgroup the process is in, and where each hierarchy is mounted.
     {KernelSource::SelfCgroup, "/proc/self/cgroup"},
     {KernelSource::SelfMountinfo, "/proc/self/mountinfo"},
+    // Which file each part of the process's memory comes from: where the
+    // library itself lies, and so its helper program.
+    {KernelSource::SelfMaps, "/proc/self/maps"},
     // A memory cgroup's limits and usage, cgroup v2 then v1, by name within
     // the cgroup's directory; kernfs makes them afresh on every read as
     // /proc does. The last marks the top of a v1 hierarchy, which takes no
@@ -42,9 +42,7 @@ constexpr Row kSources[] = {
     {KernelSource::CgroupSwapCurrent, "memory.swap.current"},
     {KernelSource::CgroupStat, "memory.stat"},
     {KernelSource::CgroupV1Limit, "memory.limit_in_bytes"},
-    {KernelSource::CgroupV1SwapLimit, "memory.memsw.limit_in_bytes"},
     {KernelSource::CgroupV1Usage, "memory.usage_in_bytes"},
-    {KernelSource::CgroupV1SwapUsage, "memory.memsw.usage_in_bytes"},
     {KernelSource::CgroupV1HierarchyRoot, "cgroup.sane_behavior"},
 };
 
@@ -56,13 +54,49 @@ const char *pathOf(KernelSource source) {
     return nullptr;
 }
 
+namespace {
+
+constexpr int kReading = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+int openAt(int directory, const char *path, int flags) {
+    int fd;
+    do fd = openat(directory, path, flags);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// A path longer than open() takes (a cgroup nested deep below a long mount
+// point), opened one directory at a time; every descriptor but the file's
+// is closed again at once.
+int openLong(std::string_view path) {
+    int directory = openAt(AT_FDCWD, path.starts_with('/') ? "/" : ".", O_PATH | O_CLOEXEC);
+    char name[NAME_MAX + 1];
+    while (directory >= 0) {
+        while (path.starts_with('/')) path.remove_prefix(1);
+        const auto step = path.substr(0, path.find('/'));
+        path.remove_prefix(step.size());
+        const bool last = path.find_first_not_of('/') == std::string_view::npos;
+        if (step.size() > NAME_MAX) break;
+        std::memcpy(name, step.data(), step.size());
+        name[step.size()] = '\0';
+        const int next = openAt(directory, name, last ? kReading : O_PATH | O_CLOEXEC);
+        close(directory);
+        if (last) return next;
+        directory = next;
+    }
+    if (directory >= 0) {  // a step longer than a name may be
+        close(directory);
+        errno = ENAMETOOLONG;
+    }
+    return -1;
+}
+
+}  // namespace
+
 CallFile::CallFile(const char *path) {
     if (path == nullptr) return;
-    int fd;
-    do fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) return;
-    fd_ = fd;
+    const std::string_view whole(path);
+    fd_ = whole.size() < PATH_MAX ? openAt(AT_FDCWD, path, kReading) : openLong(whole);
 }
 
 CallFile::~CallFile() {
@@ -98,24 +132,18 @@ ssize_t readSource(KernelSource source, char *buffer, std::size_t capacity) {
     return readFile(pathOf(source), buffer, capacity);
 }
 
-bool pathIn(std::string_view directory, KernelSource source, char *path, std::size_t capacity) {
+bool pathIn(std::string_view directory, KernelSource source, std::span<char> path) {
     const char *name = pathOf(source);
     if (name == nullptr) return false;
     const std::string_view tail(name);
     const bool slash = !tail.starts_with('/');
-    if (directory.size() + slash + tail.size() >= capacity) return false;
-    std::memcpy(path, directory.data(), directory.size());
-    if (slash) path[directory.size()] = '/';
-    std::memcpy(path + directory.size() + slash, tail.data(), tail.size());
-    path[directory.size() + slash + tail.size()] = '\0';
+    if (directory.size() + slash + tail.size() >= path.size()) return false;
+    char *out = path.data();
+    std::memcpy(out, directory.data(), directory.size());
+    if (slash) out[directory.size()] = '/';
+    std::memcpy(out + directory.size() + slash, tail.data(), tail.size());
+    out[directory.size() + slash + tail.size()] = '\0';
     return true;
-}
-
-ssize_t readSourceIn(std::string_view directory, KernelSource source, char *buffer,
-                     std::size_t capacity) {
-    char path[kMaxPath];
-    if (!pathIn(directory, source, path, sizeof path)) return -1;
-    return readFile(path, buffer, capacity);
 }
 
 }  // namespace qz::os

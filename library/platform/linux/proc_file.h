@@ -16,7 +16,11 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstring>
+#include <span>
 #include <string_view>
+
+#include "text.h"
 
 namespace qz::os {
 
@@ -29,6 +33,7 @@ enum class KernelSource {
     CpuMaxFreq,
     SelfCgroup,
     SelfMountinfo,
+    SelfMaps,
     // A memory cgroup's control files, named within the cgroup's directory.
     CgroupMax,
     CgroupSwapMax,
@@ -36,9 +41,7 @@ enum class KernelSource {
     CgroupSwapCurrent,
     CgroupStat,
     CgroupV1Limit,
-    CgroupV1SwapLimit,
     CgroupV1Usage,
-    CgroupV1SwapUsage,
     CgroupV1HierarchyRoot,
 };
 
@@ -69,15 +72,42 @@ class CallFile {
     int fd_ = -1;
 };
 
-// One whole read of a file: open, read from offset 0, close.
+// One whole read of a file: open, read from offset 0, close. On -1, errno
+// says why.
 ssize_t readFile(const char *path, char *buffer, std::size_t capacity);
 ssize_t readSource(KernelSource source, char *buffer, std::size_t capacity);
 
 // The path of source within directory: a cgroup's control file by its name,
 // or one of the absolute rows under another root (a test's fixture tree).
-// Fails when it does not fit in capacity bytes with its terminating zero.
-bool pathIn(std::string_view directory, KernelSource source, char *path, std::size_t capacity);
-ssize_t readSourceIn(std::string_view directory, KernelSource source, char *buffer,
-                     std::size_t capacity);
+// Fails when it does not fit in path with its terminating zero.
+bool pathIn(std::string_view directory, KernelSource source, std::span<char> path);
+
+// Hands each whole line of file to take (without its newline), reading a
+// buffer-full at a time: a line longer than buffer is skipped, and so is a
+// last line without a newline. False when the file cannot be read, or runs
+// past 64 MiB, which no file of the kernel's does.
+template <typename Take>
+bool forEachLine(CallFile &file, std::span<char> buffer, Take take) {
+    std::size_t held = 0;
+    bool skipping = false;  // the rest of a line longer than buffer
+    for (std::size_t total = 0; total < (std::size_t{64} << 20);) {
+        const std::size_t wanted = buffer.size() - held;
+        const ssize_t got = file.read(buffer.data() + held, wanted);
+        if (got < 0) return false;
+        total += static_cast<std::size_t>(got);
+        std::string_view text(buffer.data(), held + static_cast<std::size_t>(got));
+        while (const auto line = nextLine(text)) {
+            if (!skipping) take(*line);
+            skipping = false;
+        }
+        if (static_cast<std::size_t>(got) < wanted) return true;  // a short read is the end
+        // What is left is the start of the next line, kept for the next
+        // read, unless it fills the buffer: then the line is passed over.
+        skipping = text.size() == buffer.size();
+        held = skipping ? 0 : text.size();
+        std::memmove(buffer.data(), text.data(), held);
+    }
+    return false;
+}
 
 }  // namespace qz::os

@@ -5,8 +5,10 @@
 // holds the process id, the access it was opened with and, where the kernel
 // offers them, a pidfd: it tells a process that has since exited apart from
 // a newcomer that was given the same id, so a handle never acts on a
-// process it was not opened for. CloseHandle gives back the slot and the
-// descriptor.
+// process it was not opened for. A process named by the window routine
+// comes with the pidfd that routine proved to be the window owner's
+// (window_owner.h), which the handle takes over. CloseHandle gives back the
+// slot and the descriptor.
 //
 // Priority classes become nice values by the mapping libuv uses: realtime
 // -20, high -14, above normal -7, normal 0, below normal 10, idle 19. The
@@ -14,9 +16,7 @@
 // thread where the platform keeps one per process.
 
 #include <dirent.h>
-#include <poll.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,7 +27,9 @@
 #include <optional>
 
 #include "handle_table.h"
+#include "pidfd.h"
 #include "platform.h"
+#include "window_owner.h"
 
 namespace {
 
@@ -43,30 +45,25 @@ struct Entry {
 
 qz::os::HandleTable<Entry> processes;
 
-int openPidfd(DWORD pid) {
-#ifdef SYS_pidfd_open
-    return static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
-#else
-    errno = ENOSYS;
-    return -1;
-#endif
-}
-
 // Whether the process is there to be opened (a zombie still is).
 bool exists(DWORD pid) {
     return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
-// A pidfd turns readable once its process has exited. A signal that cuts
-// the look short says nothing about the process: look again.
 bool exited(const Entry &entry) {
-    if (entry.pidfd < 0) return !exists(entry.pid);
-    for (;;) {
-        pollfd ready{entry.pidfd, POLLIN, 0};
-        const int count = poll(&ready, 1, 0);
-        if (count >= 0) return count > 0;
-        if (errno != EINTR) return true;  // cannot tell: act on nothing
-    }
+    return entry.pidfd < 0 ? !exists(entry.pid) : qz::os::pidfdExited(entry.pidfd);
+}
+
+// The pidfd the window routine left on this thread.
+thread_local qz::os::KeptPidfd left;
+
+// Takes the kept pidfd out of the slot; -1 when the slot is empty or what
+// it holds is not provably ours any more (a fork child's copy, or a number
+// the program closed and reused: then it is let go untouched).
+int takeLeft() {
+    const qz::os::KeptPidfd held = left;
+    left = {};
+    return qz::os::stillKept(held) ? held.fd : -1;
 }
 
 std::optional<int> niceValue(DWORD priorityClass) {
@@ -111,12 +108,41 @@ bool setProcessNice(DWORD pid, int nice) {
 
 }  // namespace
 
+namespace qz::os {
+
+void leaveOwnerPidfd(pid_t pid, int pidfd) {
+    const int earlier = takeLeft();
+    if (earlier >= 0) close(earlier);
+    left = keepPidfd(pidfd, pid);
+    if (left.fd < 0) close(pidfd);
+}
+
+std::optional<int> takeOwnerPidfd(pid_t pid) {
+    if (left.fd < 0 || left.opener != getpid()) {
+        left = {};
+        return std::nullopt;
+    }
+    const pid_t leftFor = left.pid;
+    const int pidfd = takeLeft();
+    if (leftFor != pid) {  // left for another id and never taken
+        if (pidfd >= 0) close(pidfd);
+        return std::nullopt;
+    }
+    return pidfd;  // -1: one was left for this id, and its proof is gone
+}
+
+}  // namespace qz::os
+
 HANDLE OpenProcess(DWORD access, BOOL /*inheritHandle*/, DWORD processId) {
     // Handles here never pass to child processes, so inheritance has no
     // meaning; the platform's id 0 (its idle process) cannot be opened.
     if (processId == 0 || processId > INT32_MAX) return nullptr;
 
-    int pidfd = openPidfd(processId);
+    // The owner the window routine proved, dead or alive, or none at all:
+    // never a fresh look-up of an id that may since have been reused.
+    const auto proved = qz::os::takeOwnerPidfd(static_cast<pid_t>(processId));
+    if (proved && *proved < 0) return nullptr;
+    int pidfd = proved ? *proved : qz::os::openPidfd(static_cast<pid_t>(processId));
     if (pidfd < 0) {
         if (errno != ENOSYS && errno != EPERM) return nullptr;  // ESRCH: no such process
         if (!exists(processId)) return nullptr;

@@ -3,6 +3,7 @@
 // what changes by the second must be close. Where they differ, Windows is
 // the reference the Linux layer follows.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -128,6 +129,8 @@ class SameMachine : public ::testing::Test {
     }
 
     void SetUp() override {
+        // wine.sh's word for an architecture this machine cannot run.
+        if (WIFEXITED(status_) && WEXITSTATUS(status_) == 77) GTEST_SKIP() << output_;
         ASSERT_EQ(status_, 0) << output_;
         ASSERT_EQ(windows_.size(), before_.size()) << output_;
     }
@@ -142,10 +145,20 @@ TEST_F(SameMachine, ProcessorDescriptionIsIdentical) {
     // Wine truncates the momentary "cpu MHz" reading (2095.990 gives 2095);
     // the rated clock rounded is 2096. One MHz apart is the same clock.
     EXPECT_NEAR(after_["speed"].value, windows_["speed"].value, 1);
-    for (const char *name : {"vendor", "identifier"}) {
-        EXPECT_EQ(after_[name].text, windows_[name].text) << name;
-        EXPECT_EQ(after_[name].value, windows_[name].value) << name << ": byte count";
-    }
+    EXPECT_EQ(after_["vendor"].text, windows_["vendor"].text);
+    EXPECT_EQ(after_["vendor"].value, windows_["vendor"].value) << "byte count";
+    // The identifier's first word names the architecture of the Windows it
+    // runs on: "x86" for the 32-bit one (a win32 prefix here), whatever the
+    // processor; the rest is the processor's own.
+    const std::string &linux = after_["identifier"].text, &windows = windows_["identifier"].text;
+    const auto linuxRest = linux.find(' '), windowsRest = windows.find(' ');
+    ASSERT_NE(windowsRest, std::string::npos) << windows;
+    const std::string word = QZ_WIN_ARCH_WORD;
+    EXPECT_EQ(windows.substr(0, windowsRest), word.empty() ? linux.substr(0, linuxRest) : word);
+    EXPECT_EQ(linux.substr(linuxRest), windows.substr(windowsRest));
+    EXPECT_EQ(windows_["identifier"].value - long(windows.size()),
+              after_["identifier"].value - long(linux.size()))
+        << "byte count";
 }
 
 TEST_F(SameMachine, CounterFrequencyIsIdentical) {

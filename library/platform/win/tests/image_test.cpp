@@ -130,6 +130,35 @@ TEST_P(ProgramImage, ImportsOnlySystemDllsAndNotTheLibrary) {
 INSTANTIATE_TEST_SUITE_P(I686, ProgramImage, ::testing::Values(Build{QZ_EXE_I686, 0x14c}));
 INSTANTIATE_TEST_SUITE_P(X86_64, ProgramImage, ::testing::Values(Build{QZ_EXE_X86_64, 0x8664}));
 
+// Both builds start on Windows Vista, the minimum the README names for
+// each architecture: none imports a function that came later. Those newer
+// calls the programs use (the window's DPI, the loader's safe search) are
+// looked up at run time and have a fallback. The list holds what this code
+// and its runtimes could plausibly reach.
+class MinimumWindows : public Image {};
+
+TEST_P(MinimumWindows, ImportsNothingNewerThanVista) {
+    static const std::set<std::string> kAfterVista = {
+        // Windows 7
+        "AddDllDirectory", "SetDefaultDllDirectories", "RemoveDllDirectory",
+        "GetActiveProcessorCount", "GetLogicalProcessorInformationEx",
+        "GetCurrentProcessorNumberEx", "QueryUnbiasedInterruptTime",
+        // Windows 8
+        "GetSystemTimePreciseAsFileTime", "CreateFile2", "WaitOnAddress", "WakeByAddressSingle",
+        "WakeByAddressAll", "InitializeSynchronizationBarrier", "GetCurrentThreadStackLimits",
+        // Windows 8.1 and 10
+        "GetDpiForMonitor", "SetProcessDpiAwareness", "GetDpiForWindow", "GetDpiForSystem",
+        "AdjustWindowRectExForDpi", "GetSystemMetricsForDpi", "SystemParametersInfoForDpi",
+        "SetProcessDpiAwarenessContext", "SetThreadDpiAwarenessContext",
+        "EnableNonClientDpiScaling", "SetThreadDescription", "GetThreadDescription"};
+    for (const auto &[dll, names] : image_.importedNames)
+        for (const auto &name : names) EXPECT_EQ(kAfterVista.count(name), 0u) << dll << "!" << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(I686, MinimumWindows, ::testing::Values(kI686, Build{QZ_EXE_I686, 0x14c}));
+INSTANTIATE_TEST_SUITE_P(X86_64, MinimumWindows,
+                         ::testing::Values(kX86_64, Build{QZ_EXE_X86_64, 0x8664}));
+
 TEST(PeImage, RejectsWhatIsNotAPeFile) {
     EXPECT_FALSE(qzwin::readPeImage(""));
     EXPECT_FALSE(qzwin::readPeImage("MZ"));

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "bound_library.h"
-#include "code_page.h"
 #include "control_ids.h"
 #include "expected_layout.h"
 #include "fonts_data.h"
@@ -170,11 +169,52 @@ class Window : public ::testing::Test {
     HWND form_ = nullptr;
 };
 
-TEST_F(Window, EveryControlAsTheLayoutGivesIt) {
+// The system's dots per inch, as the program reads them.
+int systemDpi() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+// Pixels at 96 dots per inch scaled to the system's: twips are 1/1440 inch.
+int scaled(int pixels96, double scale) {
+    return int(std::lround(pixels96 * scale));
+}
+
+// The client area and every control's box at scale times the pixels of 96
+// dots per inch.
+void expectBoxes(HWND form, double scale) {
     RECT client;
-    GetClientRect(form_, &client);
-    EXPECT_EQ(client.right, 732);
-    EXPECT_EQ(client.bottom, 543);
+    GetClientRect(form, &client);
+    EXPECT_EQ(client.right, scaled(732, scale));
+    EXPECT_EQ(client.bottom, scaled(543, scale));
+    for (const Expected &e : kExpected) {
+        SCOPED_TRACE(e.name);
+        const std::string qualified = e.name;
+        const auto paren = qualified.find('(');
+        const std::string name = qualified.substr(0, paren);
+        const int index = paren == std::string::npos ? -1 : std::stoi(qualified.substr(paren + 1));
+        HWND c = child(form, name, index);
+        ASSERT_NE(c, nullptr);
+        RECT box;
+        GetWindowRect(c, &box);
+        MapWindowPoints(HWND_DESKTOP, form, reinterpret_cast<POINT *>(&box), 2);
+        EXPECT_EQ(box.left, scaled(e.x, scale));
+        EXPECT_EQ(box.top, scaled(e.y, scale));
+        if (e.kind == 'N') {  // a line: its end points, one pixel wide
+            EXPECT_EQ(box.right - 1, scaled(e.w, scale));
+            EXPECT_EQ(box.bottom - 1, scaled(e.h, scale));
+        } else {
+            EXPECT_EQ(box.right - box.left, scaled(e.w, scale));
+            EXPECT_EQ(box.bottom - box.top, scaled(e.h, scale));
+        }
+    }
+}
+
+TEST_F(Window, EveryControlAsTheLayoutGivesIt) {
+    if (systemDpi() != 96) GTEST_SKIP() << "the system is at " << systemDpi() << " dpi, not 96";
+    expectBoxes(form_, 1.0);
     const LONG style = GetWindowLongW(form_, GWL_STYLE);
     for (LONG bit : {WS_CAPTION, WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX, WS_THICKFRAME})
         EXPECT_EQ(style & bit, bit);
@@ -201,28 +241,14 @@ TEST_F(Window, EveryControlAsTheLayoutGivesIt) {
         const int index = paren == std::string::npos ? -1 : std::stoi(qualified.substr(paren + 1));
         const talvex::Control *control = talvex::findControl(name, index);
         ASSERT_NE(control, nullptr);
-        HWND c = GetDlgItem(form_, talvex::controlId(*control));
-        ASSERT_NE(c, nullptr);
-        RECT box;
-        GetWindowRect(c, &box);
-        MapWindowPoints(HWND_DESKTOP, form_, reinterpret_cast<POINT *>(&box), 2);
+        HWND c = child(form_, name, index);
         const LONG childStyle = GetWindowLongW(c, GWL_STYLE);
         const wchar_t *kind = e.kind == 'L'   ? L"Static"
                               : e.kind == 'B' ? L"Button"
                               : e.kind == 'P' ? L"TalvexPicture"
                                               : L"TalvexLine";
         EXPECT_EQ(lstrcmpiW(classOf(c).c_str(), kind), 0) << narrow(classOf(c));
-        if (e.kind == 'N') {
-            EXPECT_EQ(box.left, e.x);
-            EXPECT_EQ(box.top, e.y);
-            EXPECT_EQ(box.right - 1, e.w);
-            EXPECT_EQ(box.bottom - 1, e.h);
-            continue;
-        }
-        EXPECT_EQ(box.left, e.x);
-        EXPECT_EQ(box.top, e.y);
-        EXPECT_EQ(box.right - box.left, e.w);
-        EXPECT_EQ(box.bottom - box.top, e.h);
+        if (e.kind == 'N') continue;
         EXPECT_EQ(textOf(c), wide(control->caption));
         EXPECT_EQ((childStyle & WS_TABSTOP) != 0, e.kind == 'B' || e.kind == 'P');
         if (e.kind == 'L') {
@@ -236,6 +262,13 @@ TEST_F(Window, EveryControlAsTheLayoutGivesIt) {
             EXPECT_EQ(childStyle & BS_TYPEMASK, BS_PUSHBUTTON);
         }
     }
+}
+
+// On a screen of 144 dots per inch (the wine prefix's LogPixels set so):
+// the form is one and a half times its pixels at 96, 1098 x 815.
+TEST_F(Window, At144DpiEveryBoxIsOneAndAHalfTimesItsSizeAt96) {
+    if (systemDpi() != 144) GTEST_SKIP() << "the system is at " << systemDpi() << " dpi, not 144";
+    expectBoxes(form_, 1.5);
 }
 
 // A caption once it is no longer the one before the click.
@@ -316,35 +349,92 @@ TEST_F(Window, Label34AloneDrawsInRedAndPicture1ShowsTheLogo) {
     EXPECT_GT(pixelsOf(child(form_, "Picture1"), GetSysColor(COLOR_BTNFACE), false), 5000);
 }
 
-TEST_F(Window, TabVisitsTheFiveInOrderAndSpacePresses) {
-    bringToFront(form_);
-    ASSERT_TRUE(waitFor([&] { return focusOf(program_) == child(form_, "Command1"); }));
-    const std::vector<const char *> order = {"Command5", "Command2", "Command3", "Picture1",
-                                             "Command1"};
-    for (const char *name : order) {
-        HWND before = focusOf(program_);
-        pressKey(VK_TAB);
-        ASSERT_TRUE(waitFor([&] { return focusOf(program_) != before; })) << name;
-        EXPECT_EQ(focusOf(program_), child(form_, name)) << name;
+// Keys that move the focus, each with the control it must reach, from
+// Command1; then a key that must press the focused Command1.
+void walkThenPress(const Program &program, HWND form,
+                   const std::vector<std::pair<WORD, const char *>> &steps, WORD press) {
+    bringToFront(form);
+    ASSERT_TRUE(waitFor([&] { return focusOf(program) == child(form, "Command1"); }));
+    for (const auto &[key, name] : steps) {
+        HWND before = focusOf(program);
+        pressKey(key);
+        ASSERT_TRUE(waitFor([&] { return focusOf(program) != before; })) << name;
+        EXPECT_EQ(focusOf(program), child(form, name)) << name;
     }
-    // The focused button answers the space bar as it does a click.
-    const std::wstring before = textOf(child(form_, "Label1"));
-    pressKey(VK_SPACE);
-    EXPECT_NE(changedText(child(form_, "Label1"), before).find(L"Memory %   :"),
-              std::wstring::npos);
+    const std::wstring before = textOf(child(form, "Label1"));
+    pressKey(press);
+    EXPECT_NE(changedText(child(form, "Label1"), before).find(L"Memory %   :"), std::wstring::npos);
+}
+
+TEST_F(Window, TabVisitsTheFiveInOrderAndSpacePresses) {
+    walkThenPress(program_, form_,
+                  {{VK_TAB, "Command5"},
+                   {VK_TAB, "Command2"},
+                   {VK_TAB, "Command3"},
+                   {VK_TAB, "Picture1"},
+                   {VK_TAB, "Command1"}},
+                  VK_SPACE);
+}
+
+// As in a dialog: the arrows walk the tab order, Enter presses the
+// focused button.
+TEST_F(Window, ArrowsWalkTheTabOrderAndEnterPresses) {
+    walkThenPress(
+        program_, form_,
+        {{VK_RIGHT, "Command5"}, {VK_DOWN, "Command2"}, {VK_LEFT, "Command5"}, {VK_UP, "Command1"}},
+        VK_RETURN);
+}
+
+// Pressed on Label16 and let go elsewhere: no click. The click on Command1
+// that follows is handled after that release, so once its caption shows,
+// Label16's release has been seen.
+TEST_F(Window, Label16TakesAClickNotAPress) {
+    bringToFront(form_);
+    HWND label16 = child(form_, "Label16");
+    const std::wstring explanation = textOf(label16);
+    RECT box;
+    GetWindowRect(label16, &box);
+    SetCursorPos((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    // Pressed, and held once the label has taken the mouse; let go at the
+    // screen's top-left corner.
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    SendInput(1, &input, sizeof(INPUT));
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(waitFor([&] {
+        return GetGUIThreadInfo(program_.threadId(), &info) && info.hwndCapture == label16;
+    })) << "the press did not reach Label16";
+    SetCursorPos(0, 0);
+    input.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(1, &input, sizeof(INPUT));
+    const std::wstring memoryBefore = textOf(child(form_, "Label1"));
+    click(child(form_, "Command1"));
+    changedText(child(form_, "Label1"), memoryBefore);
+    EXPECT_EQ(textOf(label16), explanation);
 }
 
 std::wstring number(std::int32_t value) {
     return (value < 0 ? L"" : L" ") + std::to_wstring(value);
 }
 
+// Bytes as this system's 8-bit code page reads them.
+std::wstring fromCodePage(const std::string &bytes) {
+    std::wstring text(bytes.size(), L'\0');
+    const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()), text.data(),
+                                           int(text.size()));
+    text.resize(std::size_t(std::max(length, 0)));
+    return text;
+}
+
 std::wstring processorText(const char *start, std::int32_t(QZ_CALL *reading)(unsigned char *)) {
     unsigned char scratch[257]{};
     reading(scratch);
-    std::wstring text = wide(start);
+    std::string bytes;
     for (int i = 0; i < 255; ++i)
-        if (scratch[i]) text += wchar_t(talvex::westernCharacter(scratch[i]));
-    return text;
+        if (scratch[i]) bytes += char(scratch[i]);
+    return wide(start) + fromCodePage(bytes);
 }
 
 TEST_F(Window, ButtonsAndLabel16ShowTheLibrarysAnswers) {
@@ -459,35 +549,71 @@ TEST(ProgramFile, CarriesTheIconAndTheVersionRecord) {
     }
 }
 
+// The manifest in the program file: per-monitor DPI awareness (v2, with
+// the older per-monitor form for Windows 8.1) and common controls 6.
+TEST(ProgramFile, CarriesTheManifest) {
+    const fs::path exe = ownDirectory() / "talvexview.exe";
+    HMODULE file = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(file, nullptr);
+    HRSRC found = FindResourceW(file, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+    ASSERT_NE(found, nullptr);
+    const auto *bytes = static_cast<const char *>(LockResource(LoadResource(file, found)));
+    ASSERT_NE(bytes, nullptr);
+    const std::string manifest(bytes, SizeofResource(file, found));
+    FreeLibrary(file);
+    for (const char *part :
+         {"<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+          "PerMonitorV2, PerMonitor</dpiAwareness>",
+          ">true/pm</dpiAware>", "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""})
+        EXPECT_NE(manifest.find(part), std::string::npos) << part;
+}
+
+// The DLL's version record: 1.0.0.0, as the program's.
+TEST(LibraryFile, CarriesTheVersionRecord) {
+    const fs::path dll = ownDirectory() / "qztalvex.dll";
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(dll.c_str(), &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<BYTE> record(size);
+    ASSERT_TRUE(GetFileVersionInfoW(dll.c_str(), 0, size, record.data()));
+    VS_FIXEDFILEINFO *fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(record.data(), L"\\", reinterpret_cast<void **>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+    EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+    EXPECT_EQ(fixed->dwFileType, DWORD(VFT_DLL));
+}
+
+struct BoxSearch {
+    DWORD process;
+    HWND found;
+};
+
+BOOL CALLBACK findMessageBox(HWND w, LPARAM data) {
+    auto *s = reinterpret_cast<BoxSearch *>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    if (owner != s->process || classOf(w) != L"#32770" || !IsWindowVisible(w)) return TRUE;
+    s->found = w;
+    return FALSE;
+}
+
 // A visible message box (dialog class) of the process, or nullptr.
 HWND messageBoxOf(DWORD processId) {
-    struct Search {
-        DWORD process;
-        HWND found;
-    } search{processId, nullptr};
-    EnumWindows(
-        [](HWND w, LPARAM data) -> BOOL {
-            auto *s = reinterpret_cast<Search *>(data);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(w, &owner);
-            if (owner != s->process || classOf(w) != L"#32770" || !IsWindowVisible(w)) return TRUE;
-            s->found = w;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    BoxSearch search{processId, nullptr};
+    EnumWindows(findMessageBox, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+BOOL CALLBACK appendText(HWND c, LPARAM data) {
+    *reinterpret_cast<std::wstring *>(data) += textOf(c) + L"\n";
+    return TRUE;
 }
 
 // Every text of a window's children, one after another.
 std::wstring allText(HWND window) {
     std::wstring text;
-    EnumChildWindows(
-        window,
-        [](HWND c, LPARAM data) -> BOOL {
-            *reinterpret_cast<std::wstring *>(data) += textOf(c) + L"\n";
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&text));
+    EnumChildWindows(window, appendText, reinterpret_cast<LPARAM>(&text));
     return text;
 }
 
@@ -518,6 +644,38 @@ TEST(WindowWithoutLibrary, FirstClickReportsTheLibraryAndEnds) {
         EXPECT_EQ(textOf(child(program.window(), "Label1")), L"Total  %");
         PostMessageW(box, WM_COMMAND, IDOK, 0);
         EXPECT_EQ(program.exitCode(), DWORD(1));
+    }
+    fs::remove_all(base);
+}
+
+// Under code page 1251 (wine run in a Russian locale) the processor's bytes
+// from a stand-in library show as the Cyrillic text they mean there.
+TEST(CodePage1251, ProcessorBytesShowAsTheSystemsCodePageReadsThem) {
+    if (GetACP() != 1251) GTEST_SKIP() << "the system's code page is " << GetACP() << ", not 1251";
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const fs::path base =
+        fs::path(temp) / ("talvexview-cp1251-" + std::to_string(GetCurrentProcessId()));
+    fs::create_directories(base);
+    fs::copy_file(ownDirectory() / "talvexview.exe", base / "talvexview.exe",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(ownDirectory() / "code-page-standin" / "qztalvex.dll", base / "qztalvex.dll",
+                  fs::copy_options::overwrite_existing);
+    {
+        Program program(base / "talvexview.exe", base);
+        HWND form = program.window();
+        ASSERT_NE(form, nullptr);
+        bringToFront(form);
+        click(child(form, "Command5"));
+        changedText(child(form, "Label25"), L"Processor frequency counter per seccond");
+        EXPECT_EQ(textOf(child(form, "Label23")),
+                  L"Name:\u041f\u0440\u043e\u0446\u0435\u0441\u0441\u043e\u0440");
+        EXPECT_EQ(textOf(child(form, "Label22")),
+                  L"Vendor:\u041f\u043e\u0441\u0442\u0430\u0432\u0449\u0438\u043a");
+        EXPECT_EQ(textOf(child(form, "Label21")),
+                  L"Identifier:x86 \u0421\u0435\u043c\u0435\u0439\u0441\u0442\u0432\u043e 6");
+        PostMessageW(form, WM_CLOSE, 0, 0);
+        EXPECT_EQ(program.exitCode(), DWORD(0));
     }
     fs::remove_all(base);
 }

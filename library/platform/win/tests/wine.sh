@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Runs Windows programs under wine64 for the tests, with a wine prefix and an
+# Runs Windows programs under wine for the tests, with a wine prefix and an
 # X display of their own, both kept in one state directory in the build tree.
+# A state directory serves one architecture: x86_64 (wine64, a win64 prefix)
+# or i686 (32-bit wine, a win32 prefix).
 #
-#   wine.sh start STATE        create the prefix (once), start Xvfb and a
-#                              wineserver that outlives single runs
+#   wine.sh start STATE [ARCH] create the prefix (once), start Xvfb and a
+#                              wineserver that outlives single runs; ARCH
+#                              is x86_64 unless given
 #   wine.sh run STATE PROGRAM [ARGS...]
 #   wine.sh stop STATE         stop that wineserver and that Xvfb
+#
+# Where this machine cannot run the architecture (no 32-bit wine, or a
+# kernel without 32-bit support), start and run say why and exit with 77,
+# which the tests take as a skip.
 set -euo pipefail
 
 command=$1 state=$2
@@ -13,13 +20,34 @@ shift 2
 mkdir -p "$state"
 state=$(cd "$state" && pwd)
 
+if [ "$command" = start ]; then
+    echo "${1:-x86_64}" >"$state/arch"
+    [ $# -gt 0 ] && shift
+fi
+arch=$(cat "$state/arch" 2>/dev/null || echo x86_64)
+
 export WINEPREFIX=$state/prefix
 export WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs them, and their installers would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEARCH=win64
-wine=/usr/lib/wine/wine64  # Debian's wine wrapper tries the 32-bit loader first
+# Debian's wine wrapper picks a loader by what is installed; the loader is
+# chosen here by the architecture.
+case $arch in
+x86_64) export WINEARCH=win64 wine=/usr/lib/wine/wine64 ;;
+i686) export WINEARCH=win32 wine=/usr/lib/wine/wine ;;
+*) echo "wine.sh: unknown architecture $arch" >&2; exit 2 ;;
+esac
 wineserver=/usr/lib/wine/wineserver
+
+if [ "$command" != stop ] && ! "$wine" --version >/dev/null 2>&1; then
+    if [ "$arch" = i686 ]; then
+        echo "SKIP: 32-bit wine cannot run here (install wine32:i386 after" \
+            "dpkg --add-architecture i386; the kernel must run 32-bit programs)"
+    else
+        echo "SKIP: wine64 cannot run here (install wine64)"
+    fi
+    exit 77
+fi
 
 display() {
     [ -s "$state/display" ] && export DISPLAY=":$(cat "$state/display")"
@@ -32,7 +60,7 @@ start)
     else
         rm -f "$state/display"
         # Xvfb picks a free display and writes its number once it listens.
-        setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
+        setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
             3>"$state/display" </dev/null >"$state/xvfb.log" 2>&1 &
         echo $! >"$state/xvfb.pid"
         for _ in $(seq 100); do
@@ -52,7 +80,10 @@ start)
     # which keep the output they inherit open for as long as they live: here
     # that is nobody's.
     "$wineserver" --persistent=300 </dev/null >/dev/null 2>&1 || true
-    "$wine" cmd /c exit </dev/null >/dev/null 2>&1
+    # The screen at 96 dots per inch, whatever a test interrupted before
+    # it could put it back left behind.
+    "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f \
+        </dev/null >/dev/null 2>&1
     ;;
 run)
     display
@@ -73,7 +104,7 @@ stop)
     fi
     ;;
 *)
-    echo "usage: wine.sh start|run|stop STATE [PROGRAM ARGS...]" >&2
+    echo "usage: wine.sh start STATE [ARCH] | run STATE PROGRAM [ARGS...] | stop STATE" >&2
     exit 2
     ;;
 esac
