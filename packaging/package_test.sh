@@ -35,7 +35,7 @@ for deb in "$work"/debs/*.deb; do
     cmp -s "$deb" "$work/second/debs/${deb##*/}" ||
         fail "${deb##*/} differs between two builds of the same tree"
 done
-packages=$(cd "$work/debs" && ls *.deb | sed 's/_.*//' | tr '\n' ' ')
+packages=$(cd "$work/debs" && ls *.deb | sed 's/_.*//' | LC_ALL=C sort | tr '\n' ' ')
 [ "$packages" = "libqztalvex-dev libqztalvex1 libqztalvex1-dbgsym python3-qztalvex talvexview talvexview-dbgsym " ] ||
     fail "packages built: $packages"
 chmod -R u+w "$copy"

@@ -30,11 +30,16 @@ void LibraryLoader::load() {
     const QString file = QStringLiteral("lib%1.so.%2").arg(name).arg(kLibraryMajorVersion);
     const QStringList directories = loaderSearchDirectories();
     const QString directory = firstDirectoryHolding(file, directories);
-    // Found in the program's search path: load it from there. Otherwise the
-    // bare name goes to the loader, whose cache may still know it, and whose
-    // reason is reported if it does not.
-    library_.setFileNameAndVersion(directory.isEmpty() ? name : directory + u'/' + name,
-                                   kLibraryMajorVersion);
+    // Found in the program's search path: that very file is loaded (given
+    // the bare name with a directory, QLibrary tries the name as it stands
+    // first and gives up when something of that name exists there, such as
+    // the library's private directory). Otherwise the bare name goes to the
+    // loader, whose cache may still know it, and whose reason is reported if
+    // it does not.
+    if (directory.isEmpty())
+        library_.setFileNameAndVersion(name, kLibraryMajorVersion);
+    else
+        library_.setFileName(directory + u'/' + file);
     if (!library_.load()) {
         fail(QStringLiteral("The library %1 (%2) could not be loaded.\n\n%3\n\nSearched: %4")
                  .arg(quoted(name), file, library_.errorString(),
