@@ -16,6 +16,9 @@ option(QZ_FUZZ "Build the libFuzzer targets" OFF)
 set(QZ_FUZZ_SECONDS 10 CACHE STRING "How long each fuzzer runs in the test, after its corpus")
 # The benchmark program and the window's probe (bench/run.sh asks for them).
 option(QZ_BENCH "Build the benchmarks (needs Google Benchmark and libuv)" OFF)
+# Where the Python package goes, relative to the prefix (Debian's place).
+set(QZ_PYTHON_DIR lib/python3/dist-packages CACHE STRING
+  "Where the Python package is installed, relative to the prefix")
 # The Linux build's tests of the Windows build: cross-built by the tests.
 option(QZ_WINDOWS_TESTS "Cross-build the library for Windows and test it" ON)
 option(QZ_WINE_TEST_PROGRAMS "Build the programs that test the DLL on Windows" OFF)

@@ -1,17 +1,46 @@
 #!/usr/bin/env bash
-# Builds the Debian packages with scripts/package.sh and checks them as a
+# Builds the source and binary packages twice with scripts/package.sh, the
+# second time from a copy of the tree in another directory, with other file
+# times, read-only and as an unprivileged user (nobody, when run as root):
+# the two sets of .debs must be byte for byte the same. Then checks them as a
 # Debian packager would: what each holds and where, stripped binaries with
 # their debug symbols apart, the library's control files, the manual pages,
-# the desktop files, and lintian's verdict (any error or warning fails) when
-# lintian is installed. Usage: package_test.sh SOURCE_DIR
+# the desktop files, and lintian's verdict on the .changes and the .dsc (any
+# error or warning fails). Usage: package_test.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-QZ_PACKAGE_BUILD_DIR=$work/build bash "$source_dir/scripts/package.sh" "$work/debs" >"$work/log" 2>&1 ||
+bash "$source_dir/scripts/package.sh" "$work/debs" >"$work/log" 2>&1 ||
     { cat "$work/log" >&2; fail "scripts/package.sh failed"; }
+
+# The second build: its own copy of the tree, every file a day younger.
+copy=$work/elsewhere/tree
+mkdir -p "$copy" "$work/second"
+tar -C "$source_dir" --exclude-vcs --exclude='./build*' --exclude='./out' -cf - . | tar -C "$copy" -xf -
+find "$copy" -exec touch -h -d '+1 day' {} +
+chmod -R a-w,a+rX "$copy"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    chown nobody "$work/second"
+fi
+"${as_user[@]}" env HOME="$work/second" TMPDIR="$work/second" \
+    bash "$copy/scripts/package.sh" "$work/second/debs" >"$work/log2" 2>&1 ||
+    { cat "$work/log2" >&2; fail "scripts/package.sh from a read-only tree as $(id -un) failed"; }
+for deb in "$work"/debs/*.deb; do
+    cmp -s "$deb" "$work/second/debs/${deb##*/}" ||
+        fail "${deb##*/} differs between two builds of the same tree"
+done
+packages=$(cd "$work/debs" && ls *.deb | sed 's/_.*//' | LC_ALL=C sort | tr '\n' ' ')
+[ "$packages" = "libqztalvex-dev libqztalvex1 libqztalvex1-dbgsym python3-qztalvex talvexview talvexview-dbgsym " ] ||
+    fail "packages built: $packages"
+chmod -R u+w "$copy"
+echo "two builds in two directories: the same packages, byte for byte: $packages"
+
 multiarch=$(dpkg-architecture -q DEB_HOST_MULTIARCH)
 deb() { ls "$work"/debs/"$1"_*.deb 2>/dev/null || fail "no package $1"; }
 field() { dpkg-deb -f "$(deb "$1")" "$2"; }
@@ -26,9 +55,8 @@ for pkg in $lib $dev $win; do
     grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
         "$doc/copyright" || fail "$pkg: no machine-readable copyright"
     grep -q '^License: Expat' "$doc/copyright" || fail "$pkg: copyright names no licence"
-    zcat "$doc/changelog.Debian.gz" | head -n1 | grep -q "^qztalvex ($(field $pkg Version))" ||
+    zcat "$doc/changelog.gz" | head -n1 | grep -q "^qztalvex ($(field $pkg Version))" ||
         fail "$pkg: changelog does not start with its version"
-    [[ "$(field $pkg Version)" == *-* ]] || fail "$pkg: no Debian revision"
     [ -n "$(field $pkg Homepage)" ] || fail "$pkg: no Homepage"
     for script in preinst postinst prerm postrm; do
         [ ! -e "$work/$pkg.control/$script" ] || fail "$pkg: maintainer script $script"
@@ -53,6 +81,10 @@ grep -qx 'libqztalvex 1 libqztalvex1 (>= [0-9.]*)' "$work/$lib.control/shlibs" |
 exported=$(sed -n 's/^ *\(qz[A-Za-z]*\);.*/\1/p' "$source_dir/library/exports.map" | sort)
 [ "$(sed -n 's/^ \(qz[A-Za-z]*\)@Base .*/\1/p' "$work/$lib.control/symbols" | sort)" = "$exported" ] ||
     fail "symbols file does not list the exported names"
+# Each name with the version that first had it, as debian/ records it, not
+# the version being built.
+[ "$(grep '@Base' "$work/$lib.control/symbols")" = "$(grep '@Base' "$source_dir/debian/libqztalvex1.symbols")" ] ||
+    fail "symbols file differs from debian/libqztalvex1.symbols"
 
 # Stripped binaries; their debug information in -dbgsym under the build id.
 for pair in "$lib:$so" "$lib:$helper" "$win:$work/$win/usr/bin/talvexview"; do
@@ -60,7 +92,7 @@ for pair in "$lib:$so" "$lib:$helper" "$win:$work/$win/usr/bin/talvexview"; do
     ! grep -Eq '\.(symtab|debug_info)' <<<"$(readelf -S "$file")" || fail "$file is not stripped"
     id=$(readelf -n "$file" | awk '/Build ID:/ {print $3}')
     debug=$work/$pkg-dbgsym/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
-    grep -q '\.debug_info' <<<"$(readelf -S "$debug")" || fail "$pkg-dbgsym has no debug information for $id"
+    grep -q '\.debug_info' <<<"$(readelf -S "$debug" 2>/dev/null)" || fail "$pkg-dbgsym has no debug information for $id"
 done
 ! grep -Eq 'RPATH|RUNPATH' <<<"$(readelf -d "$work/$win/usr/bin/talvexview")" || fail "talvexview has a search path"
 
@@ -121,10 +153,10 @@ done
 PYTHONPATH=$package QZTALVEX_LIBRARY=$so python3 -c \
     'import qztalvex; assert qztalvex.memory().total_physical > 0' || fail "$py does not run"
 
-# lintian's verdict on every package.
+# lintian's verdict on the source package and every binary one.
 if command -v lintian >/dev/null; then
-    lintian --fail-on error,warning --display-info "$work"/debs/*.deb >"$work/lintian" 2>&1 ||
-        { cat "$work/lintian" >&2; fail "lintian"; }
+    lintian --fail-on error,warning --display-info "$work"/debs/*.changes "$work"/debs/*.dsc \
+        >"$work/lintian" 2>&1 || { cat "$work/lintian" >&2; fail "lintian"; }
     if grep -E '^[EW]: ' "$work/lintian"; then fail "lintian has errors or warnings"; fi
     echo "lintian: $(grep -c '^[A-Z]: ' "$work/lintian" || true) notes, no error or warning"
 else

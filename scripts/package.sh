@@ -22,7 +22,7 @@ mkdir "$tree"
 tar -C "$source_dir" --exclude-vcs --exclude='./build*' --exclude='./out' -cf - . |
     tar -C "$tree" --no-same-owner --no-same-permissions -xf -
 chmod -R u+w "$tree"
-(cd "$tree" && dpkg-buildpackage -us -uc --build=full >"$work/log" 2>&1) ||
+(cd "$tree" && dpkg-buildpackage -us -uc -jauto --build=full >"$work/log" 2>&1) ||
     { tail -n 60 "$work/log" >&2; echo "dpkg-buildpackage failed" >&2; exit 1; }
 
 rm -f "$out"/*.deb "$out"/*.dsc "$out"/*.tar.* "$out"/*.changes "$out"/*.buildinfo

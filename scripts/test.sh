@@ -1,27 +1,166 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test.
-set -euo pipefail
+# Builds everything and runs every test, phase by phase, each under a heading
+# of its own, and ends with one line over all phases:
+#   N passed, N failed, N skipped
+# The exit status is non-zero when anything failed. Warnings are errors in
+# every build this command makes, and in no other.
+#
+# Phases:
+#   1. GCC: the whole tree (benchmark included) and its tests: the library,
+#      the window on Xvfb and through AT-SPI, the Windows builds under wine,
+#      the install, the Debian packages (built twice, compared byte for byte).
+#   2. clang with AddressSanitizer and UndefinedBehaviorSanitizer: the whole
+#      tree again and its tests, and the fuzzers of the kernel-text parsers,
+#      each replaying its corpus and fuzzing briefly (scripts/fuzz.sh fuzzes
+#      long).
+#   3. GCC with ThreadSanitizer: the tests whose cases run threads at once.
+#   4. A user's build: Release, CMake's default generator, from a read-only
+#      copy of the tree, as an unprivileged user.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
-qz_need "${QZ_BUILD_PACKAGES[@]}" googletest libgtest-dev libbenchmark-dev libuv1-dev binutils dpkg-dev \
+qz_need "${QZ_BUILD_PACKAGES[@]}" googletest libgtest-dev libbenchmark-dev libuv1-dev binutils \
     mingw-w64 wine64 xvfb "${QZ_XVFB_PACKAGES[@]}" libx11-dev libxcb1 libxcb-res0 libxcb-xfixes0 libxau6 \
     "${QZ_PACKAGE_PACKAGES[@]}" lintian appstream desktop-file-utils man-db groff python3 \
     python3-pyatspi at-spi2-core dbus-daemon dbus-session-bus-common fonts-wine llvm lld clang \
-    python3-pytest python3-psutil mypy weston xwayland
+    libclang-rt-14-dev python3-pytest python3-psutil mypy weston xwayland util-linux
 qz_need_wine32
 
 build=${QZ_BUILD_DIR:-build}
-# Warnings are errors in every build this command makes, and in no other.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
-    -DQZ_WERROR=ON >/dev/null
-cmake --build "$build"
-ctest --test-dir "$build" --output-on-failure -j2
+mkdir -p "$build"
+logs=$(cd "$build" && pwd)/test-logs
+mkdir -p "$logs"
+passed=0 failed=0 skipped=0 ctest_runs=0
 
-# A Release tree with CMake's default generator, as a user or a packager
-# builds it: the optimiser's own warnings show only here.
-release="$build-release"
-cmake -S . -B "$release" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DQZ_WERROR=ON >/dev/null
-cmake --build "$release" -j2
+heading() {
+    printf '\n==== %s ====\n' "$1"
+    phase_name=$1
+    phase_start=$SECONDS
+}
+phase_done() { printf -- '---- %s: %d s\n' "$phase_name" $((SECONDS - phase_start)); }
 
-# The same suite under sanitizers, and the parsers under a fuzzer.
-QZ_BUILD_DIR="$build" bash scripts/test-sanitizers.sh
+# A check of the script's own (a build, a run): one passed or failed; its
+# status is the check's.
+check() {
+    local what=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        echo "FAILED: $what"
+        failed=$((failed + 1))
+        return 1
+    fi
+}
+
+# A phase that cannot run here says why and counts as skipped.
+skip_phase() {
+    echo "SKIPPED: $1"
+    skipped=$((skipped + 1))
+}
+
+# Runs ctest with the given arguments and adds its results to the totals.
+run_ctest() {
+    local log
+    log=$logs/ctest-$((++ctest_runs)).log
+    ctest --output-on-failure -j2 "$@" 2>&1 | tee "$log"
+    local status=${PIPESTATUS[0]} counts
+    counts=$(awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
+            if ($0 ~ / Passed +[0-9.]+ sec$/) p++
+            else if ($0 ~ /\*\*\*Skipped +[0-9.]+ sec$/) s++
+            else f++
+        }
+        END { print p + 0, f + 0, s + 0 }' "$log")
+    local p f s
+    read -r p f s <<<"$counts"
+    passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
+    # ctest's own verdict counts too (a test that never reported), and a
+    # run of no tests at all is a failure, not a success.
+    if [ "$status" -ne 0 ] && [ "$f" -eq 0 ]; then
+        echo "FAILED: ctest $* reported a failure of its own"
+        failed=$((failed + 1))
+    elif [ $((p + f + s)) -eq 0 ]; then
+        echo "FAILED: ctest $* ran no tests"
+        failed=$((failed + 1))
+    fi
+}
+
+# configure_and_build DIR CMAKE_ARGS... [--build BUILD_ARGS...]
+configure_and_build() {
+    local dir=$1 configure=() build_args=()
+    shift
+    while [ $# -gt 0 ] && [ "$1" != --build ]; do configure+=("$1") && shift; done
+    [ $# -gt 0 ] && shift && build_args=("$@")
+    cmake -S . -B "$dir" "${configure[@]}" >"$logs/configure-${dir##*/}.log" 2>&1 ||
+        { cat "$logs/configure-${dir##*/}.log"; return 1; }
+    cmake --build "$dir" -j2 "${build_args[@]}"
+}
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitizers/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/sanitizers/tsan.supp"
+
+# 1. GCC, the whole suite.
+heading "GCC build and the whole suite"
+if check "GCC build" configure_and_build "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBUILD_TESTING=ON -DQZ_WERROR=ON -DQZ_BENCH=ON; then
+    run_ctest --test-dir "$build"
+fi
+phase_done
+
+# 2. clang with ASan and UBSan: the tree, its tests and the fuzzers.
+heading "clang with AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzzers"
+clang_build=$build-clang
+if ! command -v clang++ >/dev/null; then
+    skip_phase "clang++ is not installed"
+elif CC=clang CXX=clang++ check "clang build" configure_and_build "$clang_build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DQZ_WERROR=ON -DQZ_BENCH=ON \
+    -DQZ_SANITIZE=address,undefined -DQZ_FUZZ=ON -DQZ_FUZZ_SECONDS="${QZ_FUZZ_SECONDS:-10}"; then
+    # The Windows builds and what users install gain nothing from sanitizers.
+    run_ctest --test-dir "$clang_build" -E '^windows\.' -LE '^install$'
+fi
+phase_done
+
+# 3. ThreadSanitizer: only the binaries whose cases run threads at once.
+heading "GCC with ThreadSanitizer: the threaded tests"
+thread_build=$build-thread
+threaded=(cgroup_test hardening_test live_x_test registry_test)
+if check "ThreadSanitizer build" configure_and_build "$thread_build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DQZ_WERROR=ON \
+    -DQZ_SANITIZE=thread --build --target "${threaded[@]}"; then
+    # Resources.NothingGrowsOverManyCalls runs a single thread for a minute:
+    # nothing for this sanitizer to find (the two phases before run it).
+    run_ctest --test-dir "$thread_build" -L '^threads$' -E '^Resources\.'
+fi
+phase_done
+
+# 4. A user's build from a read-only tree, as an unprivileged user.
+heading "Release build with Makefiles from a read-only tree, unprivileged"
+user_build() {
+    local work
+    work=$(mktemp -d) || return 1
+    chmod 755 "$work"
+    mkdir "$work/tree" "$work/build"
+    tar --exclude-vcs --exclude='./build*' --exclude='./out' -cf - . | tar -C "$work/tree" -xf -
+    chmod -R a-w,a+rX "$work/tree"
+    local as_user=()
+    if [ "$(id -u)" -eq 0 ]; then
+        as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+        chown nobody "$work/build"
+    fi
+    "${as_user[@]}" env HOME="$work/build" bash -c '
+        cmake -S "$1/tree" -B "$1/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+            -DQZ_WERROR=ON >/dev/null &&
+        cmake --build "$1/build" -j2 >"$1/build/log" 2>&1 || { tail -n 40 "$1/build/log"; exit 1; }
+        echo "built by $(id -un) from a read-only tree: $(ls "$1/build/bin" | tr "\n" " ")"' _ "$work"
+    local status=$?
+    chmod -R u+w "$work"
+    rm -rf "$work"
+    return $status
+}
+check "Release build from a read-only tree" user_build
+phase_done
+
+printf '\n%d passed, %d failed, %d skipped\n' "$passed" "$failed" "$skipped"
+[ "$failed" -eq 0 ]

@@ -30,11 +30,12 @@ void LibraryLoader::load() {
     const QString file = QStringLiteral("lib%1.so.%2").arg(name).arg(kLibraryMajorVersion);
     const QStringList directories = loaderSearchDirectories();
     const QString directory = firstDirectoryHolding(file, directories);
-    // Found in the program's search path: load it from there. Otherwise the
-    // bare name goes to the loader, whose cache may still know it, and whose
-    // reason is reported if it does not.
-    // The found file is named whole: beside it may stand a directory of the
-    // library's own that carries the bare name.
+    // Found in the program's search path: that very file is loaded (given
+    // the bare name with a directory, QLibrary tries the name as it stands
+    // first and gives up when something of that name exists there, such as
+    // the library's private directory). Otherwise the bare name goes to the
+    // loader, whose cache may still know it, and whose reason is reported if
+    // it does not.
     if (directory.isEmpty())
         library_.setFileNameAndVersion(name, kLibraryMajorVersion);
     else
