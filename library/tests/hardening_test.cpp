@@ -25,6 +25,23 @@
 #include "child_case.h"
 #include "qztalvex.h"
 
+// AddressSanitizer keeps freed memory aside for a while (its quarantine, a
+// quarter of a gigabyte) to catch late uses, so every small allocation a call
+// makes and frees shows as resident growth. A small quarantine keeps the
+// resident-size check about the library; leaks are LeakSanitizer's to find.
+#if defined(__SANITIZE_ADDRESS__)
+#define QZ_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QZ_TEST_ASAN 1
+#endif
+#endif
+#ifdef QZ_TEST_ASAN
+extern "C" __attribute__((visibility("default"), used)) const char *__asan_default_options() {
+    return "quarantine_size_mb=1";
+}
+#endif
+
 namespace {
 
 constexpr std::int32_t kHostile[] = {INT32_MIN, -1, 0, 1, 2, 7, 8, INT32_MAX};
