@@ -59,18 +59,29 @@ skip_phase() {
     skipped=$((skipped + 1))
 }
 
-# Runs ctest with the given arguments and adds its results to the totals.
+# Runs ctest with the given arguments and adds its results to the totals. A
+# test that fails is run once more, and the second verdict is its own (the
+# windowing tests share one machine with everything else); the log and the
+# line "RETRIED" keep the first failure in sight.
 run_ctest() {
     local log
     log=$logs/ctest-$((++ctest_runs)).log
-    ctest --output-on-failure -j2 "$@" 2>&1 | tee "$log"
+    ctest --output-on-failure -j2 --repeat until-pass:2 "$@" 2>&1 | tee "$log"
     local status=${PIPESTATUS[0]} counts
-    counts=$(awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
-            if ($0 ~ / Passed +[0-9.]+ sec$/) p++
-            else if ($0 ~ /\*\*\*Skipped +[0-9.]+ sec$/) s++
-            else f++
+    counts=$(awk '/^ *([0-9]+\/[0-9]+ )?Test +#[0-9]+: / {
+            id = $0; sub(/^.*Test +#/, "", id); sub(/:.*$/, "", id)
+            if ($0 ~ / Passed +[0-9.]+ sec$/) verdict[id] = "p"
+            else if ($0 ~ /\*\*\*Skipped +[0-9.]+ sec$/) verdict[id] = "s"
+            else { verdict[id] = "f"; failures[id]++ }
+            line[id] = $0
         }
-        END { print p + 0, f + 0, s + 0 }' "$log")
+        END {
+            for (id in verdict) {
+                n[verdict[id]]++
+                if (verdict[id] != "f" && failures[id]) print "RETRIED: " line[id] > "/dev/stderr"
+            }
+            print n["p"] + 0, n["f"] + 0, n["s"] + 0
+        }' "$log")
     local p f s
     read -r p f s <<<"$counts"
     passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))

@@ -117,6 +117,25 @@ class Program {
     HWND window_ = nullptr;
 };
 
+// A file's version record; empty where it has none.
+std::vector<BYTE> versionRecordOf(const fs::path &file) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
+    std::vector<BYTE> record(size);
+    if (size == 0 || !GetFileVersionInfoW(file.c_str(), 0, size, record.data())) return {};
+    return record;
+}
+
+// The record's fixed part: the numeric versions and the file's type.
+const VS_FIXEDFILEINFO *fixedVersionOf(const std::vector<BYTE> &record) {
+    VS_FIXEDFILEINFO *fixed = nullptr;
+    UINT length = 0;
+    if (record.empty() ||
+        !VerQueryValueW(record.data(), L"\\", reinterpret_cast<void **>(&fixed), &length))
+        return nullptr;
+    return fixed;
+}
+
 HWND child(HWND form, std::string_view name, int index = -1) {
     const talvex::Control *control = talvex::findControl(name, index);
     return control ? GetDlgItem(form, talvex::controlId(*control)) : nullptr;
@@ -533,14 +552,9 @@ TEST(ProgramFile, CarriesTheIconAndTheVersionRecord) {
               (std::vector<std::tuple<int, int, int>>{{16, 16, 16}, {32, 32, 2}, {32, 32, 16}}));
     FreeLibrary(file);
 
-    DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), &ignored);
-    ASSERT_GT(size, 0u);
-    std::vector<BYTE> record(size);
-    ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, record.data()));
-    VS_FIXEDFILEINFO *fixed = nullptr;
-    UINT length = 0;
-    ASSERT_TRUE(VerQueryValueW(record.data(), L"\\", reinterpret_cast<void **>(&fixed), &length));
+    const std::vector<BYTE> record = versionRecordOf(exe);
+    const VS_FIXEDFILEINFO *fixed = fixedVersionOf(record);
+    ASSERT_NE(fixed, nullptr) << "no version record";
     EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
     EXPECT_EQ(fixed->dwFileVersionLS, 0u);
     EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
@@ -549,6 +563,7 @@ TEST(ProgramFile, CarriesTheIconAndTheVersionRecord) {
         {L"FileVersion", L"1.00"}, {L"ProductVersion", L"1.00"}, {L"InternalName", L"talvexview"}};
     for (const auto &[key, value] : texts) {
         wchar_t *text = nullptr;
+        UINT length = 0;
         const std::wstring path = std::wstring(L"\\StringFileInfo\\040904b0\\") + key;
         ASSERT_TRUE(
             VerQueryValueW(record.data(), path.c_str(), reinterpret_cast<void **>(&text), &length))
@@ -578,15 +593,9 @@ TEST(ProgramFile, CarriesTheManifest) {
 
 // The DLL's version record: 1.0.0.0, as the program's.
 TEST(LibraryFile, CarriesTheVersionRecord) {
-    const fs::path dll = ownDirectory() / "qztalvex.dll";
-    DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(dll.c_str(), &ignored);
-    ASSERT_GT(size, 0u);
-    std::vector<BYTE> record(size);
-    ASSERT_TRUE(GetFileVersionInfoW(dll.c_str(), 0, size, record.data()));
-    VS_FIXEDFILEINFO *fixed = nullptr;
-    UINT length = 0;
-    ASSERT_TRUE(VerQueryValueW(record.data(), L"\\", reinterpret_cast<void **>(&fixed), &length));
+    const std::vector<BYTE> record = versionRecordOf(ownDirectory() / "qztalvex.dll");
+    const VS_FIXEDFILEINFO *fixed = fixedVersionOf(record);
+    ASSERT_NE(fixed, nullptr) << "no version record";
     EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
     EXPECT_EQ(fixed->dwFileVersionLS, 0u);
     EXPECT_EQ(fixed->dwFileType, DWORD(VFT_DLL));

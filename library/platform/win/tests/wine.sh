@@ -99,7 +99,14 @@ run)
 stop)
     "$wineserver" --kill 2>/dev/null || true
     if [ -s "$state/xvfb.pid" ]; then
-        kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
+        xvfb=$(cat "$state/xvfb.pid")
+        kill "$xvfb" 2>/dev/null || true
+        # Gone before the next test starts: a server still ending removes
+        # its display's socket and lock, which by then may be a new server's.
+        for _ in $(seq 50); do
+            kill -0 "$xvfb" 2>/dev/null || break
+            sleep 0.1
+        done
         rm -f "$state/xvfb.pid" "$state/display"
     fi
     ;;
