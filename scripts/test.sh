@@ -66,7 +66,7 @@ skip_phase() {
 run_ctest() {
     local log
     log=$logs/ctest-$((++ctest_runs)).log
-    ctest --output-on-failure -j2 --repeat until-pass:2 "$@" 2>&1 | tee "$log"
+    ctest --output-on-failure -j"${ctest_jobs:-2}" --repeat until-pass:2 "$@" 2>&1 | tee "$log"
     local status=${PIPESTATUS[0]} counts
     counts=$(awk '/^ *([0-9]+\/[0-9]+ )?Test +#[0-9]+: / {
             id = $0; sub(/^.*Test +#/, "", id); sub(/:.*$/, "", id)
@@ -116,7 +116,9 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/s
 heading "GCC build and the whole suite"
 if check "GCC build" configure_and_build "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBUILD_TESTING=ON -DQZ_WERROR=ON -DQZ_BENCH=ON; then
-    run_ctest --test-dir "$build"
+    # Three at a time on two cores: many tests spend their time waiting on
+    # a server or a program under wine, while the builds among them compute.
+    ctest_jobs=3 run_ctest --test-dir "$build"
 fi
 phase_done
 
