@@ -117,6 +117,20 @@ class Program {
     HWND window_ = nullptr;
 };
 
+// The bytes of resource 1 of a type in a program file, read as data; empty
+// where it has none.
+std::string resourceOf(const fs::path &program, WORD type) {
+    HMODULE file = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!file) return {};
+    std::string bytes;
+    if (HRSRC found = FindResourceW(file, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(type))) {
+        if (const void *data = LockResource(LoadResource(file, found)))
+            bytes.assign(static_cast<const char *>(data), SizeofResource(file, found));
+    }
+    FreeLibrary(file);
+    return bytes;
+}
+
 // A file's version record; empty where it has none.
 std::vector<BYTE> versionRecordOf(const fs::path &file) {
     DWORD ignored = 0;
@@ -533,15 +547,13 @@ TEST_F(Window, ButtonsAndLabel16ShowTheLibrarysAnswers) {
 // user's file manager reads them.
 TEST(ProgramFile, CarriesTheIconAndTheVersionRecord) {
     const fs::path exe = ownDirectory() / "talvexview.exe";
-    HMODULE file = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(file, nullptr);
     // The icon group's directory: count, then 14-byte entries of width,
     // height, colour count, reserved, planes, bit count, size and id.
-    HRSRC group = FindResourceW(file, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
-    ASSERT_NE(group, nullptr);
-    const auto *directory = static_cast<const BYTE *>(LockResource(LoadResource(file, group)));
-    ASSERT_NE(directory, nullptr);
+    const std::string group = resourceOf(exe, 14);  // RT_GROUP_ICON
+    ASSERT_GE(group.size(), 6u) << "no icon group";
+    const auto *directory = reinterpret_cast<const BYTE *>(group.data());
     const int count = directory[4] | directory[5] << 8;
+    ASSERT_GE(group.size(), 6u + 14u * count);
     std::vector<std::tuple<int, int, int>> images;
     for (int i = 0; i < count; ++i) {
         const BYTE *entry = directory + 6 + 14 * i;
@@ -550,7 +562,6 @@ TEST(ProgramFile, CarriesTheIconAndTheVersionRecord) {
     std::ranges::sort(images);
     EXPECT_EQ(images,
               (std::vector<std::tuple<int, int, int>>{{16, 16, 16}, {32, 32, 2}, {32, 32, 16}}));
-    FreeLibrary(file);
 
     const std::vector<BYTE> record = versionRecordOf(exe);
     const VS_FIXEDFILEINFO *fixed = fixedVersionOf(record);
@@ -575,15 +586,8 @@ TEST(ProgramFile, CarriesTheIconAndTheVersionRecord) {
 // The manifest in the program file: per-monitor DPI awareness (v2, with
 // the older per-monitor form for Windows 8.1) and common controls 6.
 TEST(ProgramFile, CarriesTheManifest) {
-    const fs::path exe = ownDirectory() / "talvexview.exe";
-    HMODULE file = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(file, nullptr);
-    HRSRC found = FindResourceW(file, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
-    ASSERT_NE(found, nullptr);
-    const auto *bytes = static_cast<const char *>(LockResource(LoadResource(file, found)));
-    ASSERT_NE(bytes, nullptr);
-    const std::string manifest(bytes, SizeofResource(file, found));
-    FreeLibrary(file);
+    const std::string manifest = resourceOf(ownDirectory() / "talvexview.exe", 24);  // RT_MANIFEST
+    ASSERT_FALSE(manifest.empty()) << "no manifest";
     for (const char *part :
          {"<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
           "PerMonitorV2, PerMonitor</dpiAwareness>",
