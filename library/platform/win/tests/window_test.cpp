@@ -150,6 +150,13 @@ const VS_FIXEDFILEINFO *fixedVersionOf(const std::vector<BYTE> &record) {
     return fixed;
 }
 
+// The layout's control of a qualified name ("Label20(3)"), or nullptr.
+const talvex::Control *controlNamed(std::string_view qualified) {
+    for (const talvex::Control &control : talvex::controls())
+        if (talvex::qualifiedName(control) == qualified) return &control;
+    return nullptr;
+}
+
 HWND child(HWND form, std::string_view name, int index = -1) {
     const talvex::Control *control = talvex::findControl(name, index);
     return control ? GetDlgItem(form, talvex::controlId(*control)) : nullptr;
@@ -232,11 +239,9 @@ void expectBoxes(HWND form, double scale) {
     EXPECT_EQ(client.bottom, scaled(543, scale));
     for (const Expected &e : kExpected) {
         SCOPED_TRACE(e.name);
-        const std::string qualified = e.name;
-        const auto paren = qualified.find('(');
-        const std::string name = qualified.substr(0, paren);
-        const int index = paren == std::string::npos ? -1 : std::stoi(qualified.substr(paren + 1));
-        HWND c = child(form, name, index);
+        const talvex::Control *control = controlNamed(e.name);
+        ASSERT_NE(control, nullptr);
+        HWND c = GetDlgItem(form, talvex::controlId(*control));
         ASSERT_NE(c, nullptr);
         RECT box;
         GetWindowRect(c, &box);
@@ -276,13 +281,10 @@ TEST_F(Window, EveryControlAsTheLayoutGivesIt) {
 
     for (const Expected &e : kExpected) {
         SCOPED_TRACE(e.name);
-        const std::string qualified = e.name;
-        const auto paren = qualified.find('(');
-        const std::string name = qualified.substr(0, paren);
-        const int index = paren == std::string::npos ? -1 : std::stoi(qualified.substr(paren + 1));
-        const talvex::Control *control = talvex::findControl(name, index);
+        const std::string_view qualified = e.name;
+        const talvex::Control *control = controlNamed(qualified);
         ASSERT_NE(control, nullptr);
-        HWND c = child(form_, name, index);
+        HWND c = GetDlgItem(form_, talvex::controlId(*control));
         const LONG childStyle = GetWindowLongW(c, GWL_STYLE);
         const wchar_t *kind = e.kind == 'L'   ? L"Static"
                               : e.kind == 'B' ? L"Button"
