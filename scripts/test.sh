@@ -23,7 +23,7 @@ qz_need "${QZ_BUILD_PACKAGES[@]}" googletest libgtest-dev libbenchmark-dev libuv
     mingw-w64 wine64 xvfb "${QZ_XVFB_PACKAGES[@]}" libx11-dev libxcb1 libxcb-res0 libxcb-xfixes0 libxau6 \
     "${QZ_PACKAGE_PACKAGES[@]}" lintian appstream desktop-file-utils man-db groff python3 \
     python3-pyatspi at-spi2-core dbus-daemon dbus-session-bus-common fonts-wine llvm lld clang \
-    libclang-rt-14-dev python3-pytest python3-psutil mypy weston xwayland util-linux
+    libclang-rt-14-dev python3-pytest python3-psutil mypy weston xwayland util-linux locales
 qz_need_wine32
 
 build=${QZ_BUILD_DIR:-build}
