@@ -43,8 +43,8 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qztalvexConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/qztalvexConfigVersion.cmake DESTINATION ${QZ_CMAKE_DIR}
   COMPONENT development)
 
-# The manual: one page for the library and, for each of the sixteen names the
-# library exports, a page that leads to it (man 3 qzGetMemorySize).
+# The manual: one page for the library and, for each name the library
+# exports, a page that leads to it (man 3 qzGetMemorySize).
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/qztalvex.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
   COMPONENT development)
 file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/exports.map QZ_EXPORT_LINES REGEX "^ *qz[A-Za-z]+;")

@@ -64,7 +64,7 @@ for pkg in $lib $dev $win; do
 done
 
 # The library: multiarch, stripped, symbols apart, shlibs, symbols, trigger.
-so=$work/$lib/usr/lib/$multiarch/libqztalvex.so.1.0.0
+so=$work/$lib/usr/lib/$multiarch/libqztalvex.so.1.1.0
 [ -f "$so" ] && [ -L "$work/$lib/usr/lib/$multiarch/libqztalvex.so.1" ] ||
     fail "library not in /usr/lib/$multiarch"
 [ "$(field $lib Multi-Arch)" = same ] && [ "$(field $dev Multi-Arch)" = same ] ||

@@ -2,13 +2,16 @@
  *
  * Sixteen plain functions. Every scalar argument and every result is a
  * signed 32-bit integer; the three processor string functions also fill a
- * byte buffer that the caller lends for the length of the call. No function
- * allocates anything the caller must free, raises or logs: failure shows
- * only in the result.
+ * byte buffer that the caller lends for the length of the call. Beside them,
+ * three functions (since 1.1) fill a caller's record with every figure of
+ * one kind at once, from one reading, in 64 bits. No function allocates
+ * anything the caller must free, raises or logs: failure shows only in the
+ * result.
  */
 #ifndef QZTALVEX_H
 #define QZTALVEX_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #if defined(_WIN32)
@@ -74,8 +77,71 @@ QZ_API int32_t QZ_CALL qzSetPriorityIdle(int32_t window);
  * pointer is visible while the count is 0 or more. Returns the new count. */
 QZ_API int32_t QZ_CALL qzShowCursor(int32_t show);
 
+/* ------------------------------------------------------------------------
+ * Every figure at once, in 64 bits (since 1.1).
+ *
+ * Each function fills the whole record from one reading of the system, with
+ * the same figures (and, inside a container, the same limits) as the
+ * functions above, but nothing cut to 32 bits. The caller sets size to
+ * sizeof the record before the call. Result: non-zero on success; 0 on
+ * failure, with every field but size zeroed. A null pointer, or a size
+ * smaller than the record, gives 0 and writes nothing; a larger size (a
+ * caller built against a newer header) is filled as far as this version
+ * knows and the rest, up to size, zeroed. None of the three changes what the
+ * functions above remember: qzGetSystemTimes leaves their time records
+ * alone, qzGetCounter leaves qzHighCounterStart's reading where it is.
+ * ------------------------------------------------------------------------ */
+
+/* Memory in bytes, and the load in percent (0..100) of total physical in
+ * use, rounded to the nearest. */
+typedef struct QzMemoryStatus {
+    uint32_t size; /* set by the caller: sizeof(QzMemoryStatus) */
+    uint32_t loadPercent;
+    uint64_t totalPhysical, availablePhysical;
+    uint64_t totalVirtual, availableVirtual; /* of the calling process */
+    uint64_t totalPageFile, availablePageFile;
+} QzMemoryStatus;
+QZ_API int32_t QZ_CALL qzGetMemoryStatus(QzMemoryStatus *status);
+
+/* System-wide CPU time since boot in 100-ns units; kernel includes idle,
+ * as the platform counts it. */
+typedef struct QzSystemTimes {
+    uint32_t size, reserved; /* size set by the caller; reserved comes back 0 */
+    uint64_t idle, kernel, user;
+} QzSystemTimes;
+QZ_API int32_t QZ_CALL qzGetSystemTimes(QzSystemTimes *times);
+
+/* The interval counter now, and its ticks per second: the difference of two
+ * readings divided by frequency is seconds, for as long as 64 bits last. */
+typedef struct QzCounter {
+    uint32_t size, reserved; /* size set by the caller; reserved comes back 0 */
+    uint64_t ticks, frequency;
+} QzCounter;
+QZ_API int32_t QZ_CALL qzGetCounter(QzCounter *counter);
+
 #ifdef __cplusplus
 }
 #endif
+
+/* One layout on every ABI: 32- and 64-bit, Windows and elsewhere. Every
+ * 64-bit field starts on a multiple of 8, whatever the ABI aligns it to. */
+#if defined(__cplusplus) && __cplusplus >= 201103L
+#define QZ_LAYOUT_CHECK(condition, what) static_assert(condition, what)
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define QZ_LAYOUT_CHECK(condition, what) _Static_assert(condition, what)
+#else
+#define QZ_LAYOUT_CHECK(condition, what)
+#endif
+QZ_LAYOUT_CHECK(sizeof(QzMemoryStatus) == 56, "QzMemoryStatus is 56 bytes");
+QZ_LAYOUT_CHECK(offsetof(QzMemoryStatus, loadPercent) == 4, "QzMemoryStatus layout");
+QZ_LAYOUT_CHECK(offsetof(QzMemoryStatus, totalPhysical) == 8, "QzMemoryStatus layout");
+QZ_LAYOUT_CHECK(offsetof(QzMemoryStatus, availablePageFile) == 48, "QzMemoryStatus layout");
+QZ_LAYOUT_CHECK(sizeof(QzSystemTimes) == 32, "QzSystemTimes is 32 bytes");
+QZ_LAYOUT_CHECK(offsetof(QzSystemTimes, idle) == 8, "QzSystemTimes layout");
+QZ_LAYOUT_CHECK(offsetof(QzSystemTimes, user) == 24, "QzSystemTimes layout");
+QZ_LAYOUT_CHECK(sizeof(QzCounter) == 24, "QzCounter is 24 bytes");
+QZ_LAYOUT_CHECK(offsetof(QzCounter, ticks) == 8, "QzCounter layout");
+QZ_LAYOUT_CHECK(offsetof(QzCounter, frequency) == 16, "QzCounter layout");
+#undef QZ_LAYOUT_CHECK
 
 #endif /* QZTALVEX_H */

@@ -1,12 +1,16 @@
 // qzHighCounterStart, qzHighCounterEnd, qzFrequencyCounter: short intervals
-// timed with the performance counter.
+// timed with the performance counter; qzGetCounter: the counter and its
+// frequency, whole.
 //
 // One start slot serves the whole process: an End measures from whichever
 // Start came last, on any thread, and from zero if there was none. Intervals
 // are whole 64-bit differences, so a long one saturates instead of wrapping.
+// qzGetCounter neither reads nor moves that slot: the caller keeps its own
+// readings.
 
 #include <atomic>
 
+#include "caller_record.h"
 #include "module_state.h"
 #include "platform.h"
 #include "qztalvex.h"
@@ -35,4 +39,16 @@ extern "C" QZ_API std::int32_t QZ_CALL qzFrequencyCounter(void) {
     LARGE_INTEGER frequency{};
     if (!QueryPerformanceFrequency(&frequency)) return 0;
     return qz::saturate(frequency.QuadPart);
+}
+
+extern "C" QZ_API std::int32_t QZ_CALL qzGetCounter(QzCounter *counter) {
+    return qz::fillCallerRecord(counter, [](QzCounter &out) {
+        LARGE_INTEGER now{}, frequency{};
+        // The counter never runs backwards, so a negative reading is no reading.
+        if (!QueryPerformanceCounter(&now) || now.QuadPart < 0) return false;
+        if (!QueryPerformanceFrequency(&frequency) || frequency.QuadPart <= 0) return false;
+        out.ticks = static_cast<std::uint64_t>(now.QuadPart);
+        out.frequency = static_cast<std::uint64_t>(frequency.QuadPart);
+        return true;
+    });
 }

@@ -1,5 +1,10 @@
-// qzGetMemorySize: one figure of the current memory status.
+// qzGetMemorySize and qzGetMemoryStatus: the current memory status.
+//
+// Both come from one GlobalMemoryStatusEx record, which holds every figure
+// in 64 bits; qzGetMemorySize picks one and cuts it to its 32-bit result,
+// qzGetMemoryStatus hands the record on whole.
 
+#include "caller_record.h"
 #include "platform.h"
 #include "qztalvex.h"
 #include "saturate.h"
@@ -18,6 +23,15 @@ enum Selector : std::int32_t {
 
 enum Unit : std::int32_t { kKilobytes = 1, kMegabytes = 2 };
 
+// One reading of the system; a failed one reads as all zeros.
+bool readMemoryStatus(MEMORYSTATUSEX &status) {
+    status = MEMORYSTATUSEX{};
+    status.dwLength = sizeof status;
+    if (GlobalMemoryStatusEx(&status)) return true;
+    status = MEMORYSTATUSEX{};
+    return false;
+}
+
 std::uint64_t pick(const MEMORYSTATUSEX &status, std::int32_t selector) {
     switch (selector) {
         case kMemoryLoad: return status.dwMemoryLoad;
@@ -34,14 +48,28 @@ std::uint64_t pick(const MEMORYSTATUSEX &status, std::int32_t selector) {
 }  // namespace
 
 extern "C" QZ_API std::int32_t QZ_CALL qzGetMemorySize(std::int32_t selector, std::int32_t unit) {
-    // Asked afresh whatever the arguments; a failed query reads as all zeros.
-    MEMORYSTATUSEX status{};
-    status.dwLength = sizeof status;
-    if (!GlobalMemoryStatusEx(&status)) return 0;
+    // Asked afresh whatever the arguments.
+    MEMORYSTATUSEX status;
+    if (!readMemoryStatus(status)) return 0;
 
     std::uint64_t value = pick(status, selector);
     if (selector <= kMemoryLoad) return qz::saturate(value);  // a percentage is never scaled
     if (unit == kKilobytes) value /= 1024;
     if (unit == kMegabytes) value = value / 1024 / 1024;
     return qz::saturate(value);
+}
+
+extern "C" QZ_API std::int32_t QZ_CALL qzGetMemoryStatus(QzMemoryStatus *status) {
+    return qz::fillCallerRecord(status, [](QzMemoryStatus &out) {
+        MEMORYSTATUSEX read;
+        if (!readMemoryStatus(read)) return false;
+        out.loadPercent = read.dwMemoryLoad;
+        out.totalPhysical = read.ullTotalPhys;
+        out.availablePhysical = read.ullAvailPhys;
+        out.totalVirtual = read.ullTotalVirtual;
+        out.availableVirtual = read.ullAvailVirtual;
+        out.totalPageFile = read.ullTotalPageFile;
+        out.availablePageFile = read.ullAvailPageFile;
+        return true;
+    });
 }

@@ -1,11 +1,15 @@
-// qzGetIdleTime, qzGetKernelTime, qzGetUserTime: system-wide CPU time.
+// qzGetIdleTime, qzGetKernelTime, qzGetUserTime, qzGetSystemTimes:
+// system-wide CPU time.
 //
-// The three share one body. Every call refreshes all three records in module
-// state and then reports its own record back from there, so a call may see a
-// value that a concurrent call on another thread wrote a moment later.
+// The first three share one body. Every call refreshes all three records in
+// module state and then reports its own record back from there, so a call
+// may see a value that a concurrent call on another thread wrote a moment
+// later. qzGetSystemTimes hands one reading to its caller whole and leaves
+// module state alone.
 
 #include <atomic>
 
+#include "caller_record.h"
 #include "filetime.h"
 #include "module_state.h"
 #include "platform.h"
@@ -17,14 +21,25 @@ namespace {
 constexpr std::uint64_t kIntervalsPerSecond = 10'000'000;  // FILETIME counts 100 ns
 constexpr std::int32_t kMinutes = 1;
 
-std::int32_t systemTime(std::atomic<std::uint64_t> qz::ModuleState::*record, std::int32_t unit) {
+struct Times {
+    std::uint64_t idle, kernel, user;  // 100-ns intervals
+};
+
+bool readSystemTimes(Times &times) {
     FILETIME idle{}, kernel{}, user{};
-    if (!GetSystemTimes(&idle, &kernel, &user)) return 0;
+    if (!GetSystemTimes(&idle, &kernel, &user)) return false;
+    times = {qz::fromFiletime(idle), qz::fromFiletime(kernel), qz::fromFiletime(user)};
+    return true;
+}
+
+std::int32_t systemTime(std::atomic<std::uint64_t> qz::ModuleState::*record, std::int32_t unit) {
+    Times times{};
+    if (!readSystemTimes(times)) return 0;
 
     auto &state = qz::moduleState;
-    state.idleTime.store(qz::fromFiletime(idle), std::memory_order_relaxed);
-    state.kernelTime.store(qz::fromFiletime(kernel), std::memory_order_relaxed);
-    state.userTime.store(qz::fromFiletime(user), std::memory_order_relaxed);
+    state.idleTime.store(times.idle, std::memory_order_relaxed);
+    state.kernelTime.store(times.kernel, std::memory_order_relaxed);
+    state.userTime.store(times.user, std::memory_order_relaxed);
 
     std::uint64_t result = (state.*record).load(std::memory_order_relaxed) / kIntervalsPerSecond;
     if (unit == kMinutes) result /= 60;
@@ -43,4 +58,15 @@ extern "C" QZ_API std::int32_t QZ_CALL qzGetKernelTime(std::int32_t unit) {
 
 extern "C" QZ_API std::int32_t QZ_CALL qzGetUserTime(std::int32_t unit) {
     return systemTime(&qz::ModuleState::userTime, unit);
+}
+
+extern "C" QZ_API std::int32_t QZ_CALL qzGetSystemTimes(QzSystemTimes *times) {
+    return qz::fillCallerRecord(times, [](QzSystemTimes &out) {
+        Times read{};
+        if (!readSystemTimes(read)) return false;
+        out.idle = read.idle;
+        out.kernel = read.kernel;
+        out.user = read.user;
+        return true;
+    });
 }

@@ -15,6 +15,8 @@ const std::set<std::string> kExports = {
     "qzGetUserTime",      "qzHighCounterEnd",   "qzHighCounterStart",    "qzProcSpeed",
     "qzProcessorIdentifier", "qzProcessorName", "qzProcessorVendor",     "qzSetPriorityHigh",
     "qzSetPriorityIdle",  "qzSetPriorityNormal", "qzSetPriorityReal",    "qzShowCursor",
+    // Since 1.1.
+    "qzGetMemoryStatus",  "qzGetSystemTimes",   "qzGetCounter",
 };
 
 std::set<std::string> dynamicSymbols(const std::string &file) {

@@ -20,7 +20,7 @@ endif()
 # The import libraries a consumer links with. On i686 a caller compiled
 # with the header asks for the __stdcall names, name@bytes: the import
 # libraries offer those and import the plain export (dlltool -k), so the
-# DLL's export table stays the sixteen plain names with their ordinals.
+# DLL's export table stays the plain names with their ordinals.
 # mingw-w64's libqztalvex.dll.a replaces the one the linker wrote; the
 # Visual C++ qztalvex.lib (COFF short imports) comes from llvm-dlltool.
 set(QZ_IMPORT_DEF ${QZ_DEF_FILE})
@@ -28,7 +28,8 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   # Bytes of arguments each function takes: 4 per int32_t or pointer.
   set(QZ_ARGUMENT_BYTES qzGetMemorySize=8 qzGetIdleTime=4 qzGetKernelTime=4 qzGetUserTime=4
     qzProcessorName=4 qzProcessorIdentifier=4 qzProcessorVendor=4 qzSetPriorityReal=4
-    qzSetPriorityHigh=4 qzSetPriorityNormal=4 qzSetPriorityIdle=4 qzShowCursor=4)
+    qzSetPriorityHigh=4 qzSetPriorityNormal=4 qzSetPriorityIdle=4 qzShowCursor=4
+    qzGetMemoryStatus=4 qzGetSystemTimes=4 qzGetCounter=4)
   file(READ ${QZ_DEF_FILE} QZ_DEF_TEXT)
   string(REGEX MATCHALL "qz[A-Za-z]+ @" QZ_DEF_NAMES "${QZ_DEF_TEXT}")
   foreach(entry ${QZ_DEF_NAMES})

@@ -75,5 +75,14 @@ QZ_API int32_t QZ_CALL qzSetPriorityIdle(int32_t) {
 QZ_API int32_t QZ_CALL qzShowCursor(int32_t) {
     return 0;
 }
+QZ_API int32_t QZ_CALL qzGetMemoryStatus(QzMemoryStatus *) {
+    return 0;
+}
+QZ_API int32_t QZ_CALL qzGetSystemTimes(QzSystemTimes *) {
+    return 0;
+}
+QZ_API int32_t QZ_CALL qzGetCounter(QzCounter *) {
+    return 0;
+}
 
 }  // extern "C"

@@ -12,7 +12,7 @@ struct Export {
     std::uint16_t ordinal;
 };
 
-inline constexpr std::array<Export, 16> kExports{{
+inline constexpr std::array<Export, 19> kExports{{
     {"qzFrequencyCounter", 1},
     {"qzGetIdleTime", 2},
     {"qzGetKernelTime", 3},
@@ -29,6 +29,10 @@ inline constexpr std::array<Export, 16> kExports{{
     {"qzSetPriorityNormal", 14},
     {"qzSetPriorityReal", 15},
     {"qzShowCursor", 16},
+    // Added in 1.1, after the sixteen.
+    {"qzGetCounter", 17},
+    {"qzGetMemoryStatus", 18},
+    {"qzGetSystemTimes", 19},
 }};
 
 }  // namespace qzwin

@@ -32,9 +32,10 @@ TEST(Exports, EachNameAndItsOrdinalBindTheSameFunction) {
 TEST(Exports, NothingBeyondTheTable) {
     ASSERT_NE(qzwin::library(), nullptr);
     for (const char *name :
-         {"qzGetMemorySize@8", "_qzGetMemorySize@8", "_qzGetMemorySize", "DllMain", "qzShowcursor"})
+         {"qzGetMemorySize@8", "_qzGetMemorySize@8", "_qzGetMemorySize", "qzGetCounter@4",
+          "_qzGetMemoryStatus@4", "DllMain", "qzShowcursor"})
         EXPECT_EQ(GetProcAddress(qzwin::library(), name), nullptr) << name;
-    EXPECT_EQ(GetProcAddress(qzwin::library(), MAKEINTRESOURCEA(17)), nullptr);
+    EXPECT_EQ(GetProcAddress(qzwin::library(), MAKEINTRESOURCEA(20)), nullptr);
 }
 
 }  // namespace
