@@ -129,8 +129,10 @@ QZ_API int32_t QZ_CALL qzGetCounter(QzCounter *counter);
 #define QZ_LAYOUT_CHECK(condition, what) static_assert(condition, what)
 #elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #define QZ_LAYOUT_CHECK(condition, what) _Static_assert(condition, what)
-#else
-#define QZ_LAYOUT_CHECK(condition, what)
+#else /* C99: an array of negative size where a check fails */
+#define QZ_LAYOUT_NAME2(line) qz_layout_check_##line
+#define QZ_LAYOUT_NAME(line) QZ_LAYOUT_NAME2(line)
+#define QZ_LAYOUT_CHECK(condition, what) typedef char QZ_LAYOUT_NAME(__LINE__)[(condition) ? 1 : -1]
 #endif
 QZ_LAYOUT_CHECK(sizeof(QzMemoryStatus) == 56, "QzMemoryStatus is 56 bytes");
 QZ_LAYOUT_CHECK(offsetof(QzMemoryStatus, loadPercent) == 4, "QzMemoryStatus layout");
@@ -143,5 +145,7 @@ QZ_LAYOUT_CHECK(sizeof(QzCounter) == 24, "QzCounter is 24 bytes");
 QZ_LAYOUT_CHECK(offsetof(QzCounter, ticks) == 8, "QzCounter layout");
 QZ_LAYOUT_CHECK(offsetof(QzCounter, frequency) == 16, "QzCounter layout");
 #undef QZ_LAYOUT_CHECK
+#undef QZ_LAYOUT_NAME
+#undef QZ_LAYOUT_NAME2
 
 #endif /* QZTALVEX_H */

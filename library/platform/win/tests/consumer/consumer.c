@@ -1,5 +1,5 @@
 /* A program as a user of the Windows package writes it: the header and an
- * import library, nothing else. It names all sixteen functions, so linking
+ * import library, nothing else. It names every function, so linking
  * it proves that the import library offers each one as the header declares
  * it; then it checks what it reads against the system's own answer. Exit
  * status 0 when all agree. */
@@ -24,6 +24,8 @@ int main(void) {
         (const void *)qzProcessorVendor,     (const void *)qzSetPriorityHigh,
         (const void *)qzSetPriorityIdle,     (const void *)qzSetPriorityNormal,
         (const void *)qzSetPriorityReal,     (const void *)qzShowCursor,
+        (const void *)qzGetMemoryStatus,     (const void *)qzGetSystemTimes,
+        (const void *)qzGetCounter,
     };
     int failures = 0;
     for (size_t i = 0; i < sizeof all / sizeof all[0]; ++i) {
@@ -49,6 +51,13 @@ int main(void) {
                (int)memory[i].expected);
         failures += got != memory[i].expected;
     }
+
+    QzMemoryStatus record;
+    record.size = sizeof record;
+    const int32_t filled = qzGetMemoryStatus(&record);
+    printf("qzGetMemoryStatus: %d, total physical %llu, the system: %llu\n", (int)filled,
+           (unsigned long long)record.totalPhysical, (unsigned long long)status.ullTotalPhys);
+    failures += !filled || record.totalPhysical != status.ullTotalPhys;
 
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
