@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -21,6 +22,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "qztalvex.h"
 
@@ -310,6 +312,123 @@ TEST_F(LiveCgroup, AProcessWhoseCgroupIsRemovedIsToldItsNewLimitAtOnce) {
     const auto after = child.ask('r');
     ASSERT_TRUE(after);
     EXPECT_EQ(after->totalKilobytes, std::min(inLimit_, kLimitKilobytes / 2));
+}
+
+// A process moved into a cgroup before it runs body, which answers with
+// what went wrong ("" when nothing did).
+class InCgroup {
+  public:
+    template <typename Body>
+    explicit InCgroup(Body body) {
+        int go[2], answer[2];
+        if (pipe(go) != 0 || pipe(answer) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(go[1]);
+            close(answer[0]);
+            char command = 0;
+            if (read(go[0], &command, 1) != 1) _exit(0);
+            const std::string problem = body();
+            if (write(answer[1], problem.data(), problem.size()) < 0) _exit(1);
+            _exit(0);
+        }
+        close(go[0]);
+        close(answer[1]);
+        go_ = go[1];
+        answer_ = answer[0];
+    }
+    ~InCgroup() {
+        close(go_);
+        close(answer_);
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+    void start() const { [[maybe_unused]] auto sent = write(go_, "g", 1); }
+    // What body answered, once it has ended.
+    std::string answer() const {
+        std::string text;
+        char chunk[256];
+        ssize_t got;
+        while ((got = read(answer_, chunk, sizeof chunk)) > 0) text.append(chunk, got);
+        return text;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int go_ = -1, answer_ = -1;
+};
+
+std::string record(const QzMemoryStatus &s) {
+    return "total " + std::to_string(s.totalPhysical) + ", available " +
+           std::to_string(s.availablePhysical) + ", load " + std::to_string(s.loadPercent);
+}
+
+// Inside the limit the record holds the limit, to the byte, as the sixteen
+// asked around it do; and with a neighbour in the same cgroup taking and
+// freeing 64 MiB all the while, every record's load is the one its own
+// total and available make, as the library computes it.
+TEST_F(LiveCgroup, MemoryRecordsHoldTheLimitAndAgreeWithThemselves) {
+    if (inLimit_ != kLimitKilobytes) GTEST_SKIP() << "the test runs inside a smaller limit";
+    InCgroup neighbour([] {
+        constexpr std::size_t kChunk = 64 << 20;
+        for (;;) {
+            void *memory = mmap(nullptr, kChunk, PROT_READ | PROT_WRITE,
+                                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (memory == MAP_FAILED) continue;
+            std::memset(memory, 1, kChunk);
+            munmap(memory, kChunk);
+        }
+        return std::string();
+    });
+    InCgroup checker([] {
+        std::string problem;
+        // Checked on a thread of its own, as a program's worker would ask.
+        std::thread worker([&problem] {
+            for (int i = 0; i < 3000 && problem.empty(); ++i) {
+                QzMemoryStatus s{};
+                s.size = sizeof s;
+                if (!qzGetMemoryStatus(&s)) problem = "qzGetMemoryStatus failed";
+                else if (s.totalPhysical != std::uint64_t(kLimitBytes))
+                    problem = "not the limit: " + record(s);
+                else if (s.availablePhysical > s.totalPhysical)
+                    problem = "more available than total: " + record(s);
+                else if (s.loadPercent != std::uint32_t(loadOf(
+                                              {kLimitBytes, std::int32_t(s.availablePhysical),
+                                               kLimitKilobytes, 0})))
+                    problem = "load not from its own figures: " + record(s);
+                else if (s.availablePageFile > s.totalPageFile ||
+                         s.totalPageFile < s.totalPhysical)
+                    problem = "page file out of order";
+            }
+            // The sixteen around one record: equal where the figure fits.
+            for (int attempt = 0; attempt < 1000; ++attempt) {
+                const std::int32_t before = qzGetMemorySize(3, 0);
+                QzMemoryStatus s{};
+                s.size = sizeof s;
+                qzGetMemoryStatus(&s);
+                const std::int32_t after = qzGetMemorySize(3, 0);
+                if (qzGetMemorySize(2, 0) != kLimitBytes || qzGetMemorySize(2, 1) != kLimitKilobytes)
+                    return void(problem += "; the sixteen do not hold the limit");
+                if (s.availablePhysical >= std::uint64_t(std::min(before, after)) &&
+                    s.availablePhysical <= std::uint64_t(std::max(before, after)))
+                    return;
+            }
+            problem += "; available never between the sixteen's readings";
+        });
+        worker.join();
+        return problem;
+    });
+    ASSERT_GT(neighbour.pid(), 0);
+    ASSERT_GT(checker.pid(), 0);
+    if (const auto problem = limited_->move(neighbour.pid()); !problem.empty())
+        GTEST_SKIP() << "cannot move a process into the test's cgroup: " << problem;
+    ASSERT_EQ(limited_->move(checker.pid()), "");
+    neighbour.start();
+    checker.start();
+    EXPECT_EQ(checker.answer(), "");
 }
 
 }  // namespace
