@@ -14,7 +14,8 @@ this package or on the DLL search path on Windows, or the file named by the
 environment variable QZTALVEX_LIBRARY. When it cannot be loaded, that call
 raises Error. Every failure the library reports raises Error (a subclass of
 OSError) naming the function and the value it returned; no figure is ever a
-silent 0.
+silent 0. The package needs the 1.1 library or later: memory(), cpu_times()
+and Counter each make one call that fills a record in 64 bits.
 """
 
 from __future__ import annotations
@@ -22,14 +23,17 @@ from __future__ import annotations
 import ctypes
 import enum
 import os
-import threading
 from errno import EINVAL, ENOENT, ENXIO, EOVERFLOW
 from dataclasses import dataclass
 from types import TracebackType
+from typing import TypeVar
 
+from . import _binding
 from ._binding import DECODE_ERRORS, ENCODING, WINDOWS, Error, library
 
-__version__ = "1.0.0"
+_Record = TypeVar("_Record", bound=ctypes.Structure)
+
+__version__ = "1.1.0"
 
 __all__ = [
     "__version__",
@@ -46,15 +50,8 @@ __all__ = [
     "show_cursor",
 ]
 
-# A result too large for 32 bits comes back as this.
-SATURATED = 2147483647
-
-_BYTES, _KILOBYTES, _MEGABYTES = 0, 1, 2
-_SECONDS, _MINUTES = 0, 1
-_LOAD, _TOTAL_PHYSICAL = 1, 2
-# Below this many KiB a figure fits in 32 bits of bytes; below this many
-# MiB, in 32 bits of KiB.
-_BYTES_FIT_KILOBYTES = 2097152
+# 100-ns intervals in a second: the unit of the system's CPU times.
+_INTERVALS_PER_SECOND = 10_000_000
 
 
 def _failed(
@@ -63,18 +60,23 @@ def _failed(
     return Error(f"{function}({arguments}) returned {value}: {meaning}", function, value, errno)
 
 
+def _record(function: str, kind: type[_Record]) -> _Record:
+    """One call of a 1.1 record function: the record, filled from one reading."""
+    record = kind(size=ctypes.sizeof(kind))
+    if int(getattr(library(), function)(ctypes.byref(record))) == 0:
+        raise _failed(function, "record", 0, "the failure value")
+    return record
+
+
 @dataclass(frozen=True)
 class Memory:
-    """The memory status, in bytes; the load in percent.
+    """The memory status, in bytes to the byte; the load in percent.
 
     Inside a cgroup memory limit below the machine's memory (a container, a
     systemd slice), the physical figures are the limit and what is left of
     it, and the page file is the limit plus the swap the cgroup may use.
-
-    Each figure is as exact as the library's 32-bit results allow: to the
-    byte below 2 GiB, to the KiB (rounded down) from 2 GiB to 2 TiB, to the
-    MiB (rounded down) from 2 TiB to 2 PiB. The seven figures are asked one
-    after another, not in one instant.
+    All seven figures come from one reading: the load is the share of
+    total_physical that available_physical leaves in use, rounded.
     """
 
     load_percent: int
@@ -86,120 +88,41 @@ class Memory:
     available_page_file: int
 
 
-class _Memory:
-    """One memory() call's readings of qzGetMemorySize."""
-
-    def __init__(self) -> None:
-        self._ask = library().qzGetMemorySize
-
-    def call(self, selector: int, unit: int) -> int:
-        return int(self._ask(selector, unit))
-
-    def confirmed_zero(self, selector: int) -> int:
-        """A figure that may truly be 0, asked again in bytes.
-
-        The library gives 0 for every figure when it cannot read the
-        memory status; the total physical memory is never 0, so a total
-        asked right after the repeat tells a true 0 from a failure.
-        """
-        again = self.call(selector, _BYTES)
-        if again == 0 and self.call(_TOTAL_PHYSICAL, _KILOBYTES) == 0:
-            raise _failed("qzGetMemorySize", f"{selector}, {_BYTES}", 0, "the failure value")
-        return again
-
-    def figure(self, selector: int, may_be_zero: bool, large: bool = False) -> int:
-        """One figure in bytes, in the finest unit that does not saturate.
-
-        A large figure (a 64-bit address space) is asked in MiB first: from
-        2 TiB up, where KiB saturate, that is its finest unit.
-        """
-        if large:
-            megabytes = self.call(selector, _MEGABYTES)
-            if _BYTES_FIT_KILOBYTES <= megabytes < SATURATED:
-                return megabytes * 1048576
-        kilobytes = self.call(selector, _KILOBYTES)
-        if kilobytes == 0:
-            if may_be_zero:
-                return self.confirmed_zero(selector)
-            raise _failed("qzGetMemorySize", f"{selector}, {_KILOBYTES}", 0, "the failure value")
-        if kilobytes == SATURATED:
-            megabytes = self.call(selector, _MEGABYTES)
-            if megabytes == SATURATED:
-                raise _failed(
-                    "qzGetMemorySize",
-                    f"{selector}, {_MEGABYTES}",
-                    megabytes,
-                    "2147483647 MiB or more, past what 32 bits can tell",
-                )
-            # 0 here: the query failed after it had just worked.
-            if megabytes == 0:
-                raise _failed("qzGetMemorySize", f"{selector}, {_MEGABYTES}", 0, "the failure value")
-            # Both readings are lower bounds: a true 2147483647 KiB reads
-            # as a saturated figure, and as 1 MiB less in MiB.
-            return max(megabytes * 1048576, kilobytes * 1024)
-        if kilobytes < _BYTES_FIT_KILOBYTES:
-            # 2147483647 is a true byte count when the kilobytes say so.
-            exact = self.call(selector, _BYTES)
-            if 0 < exact < SATURATED or exact // 1024 == kilobytes:
-                return exact
-        return kilobytes * 1024
-
-    def load(self) -> int:
-        load = self.call(_LOAD, _BYTES)
-        return load if load != 0 else self.confirmed_zero(_LOAD)
-
-
 def memory() -> Memory:
-    """The memory status as the library reports it (see Memory)."""
-    ask = _Memory()
+    """The memory status as the library reports it (see Memory): one call."""
+    r = _record("qzGetMemoryStatus", _binding.MemoryStatus)
     return Memory(
-        load_percent=ask.load(),
-        total_physical=ask.figure(2, may_be_zero=False),
-        available_physical=ask.figure(3, may_be_zero=True),
-        total_virtual=ask.figure(4, may_be_zero=False, large=True),
-        available_virtual=ask.figure(5, may_be_zero=True, large=True),
-        total_page_file=ask.figure(6, may_be_zero=False),
-        available_page_file=ask.figure(7, may_be_zero=True),
+        load_percent=r.loadPercent,
+        total_physical=r.totalPhysical,
+        available_physical=r.availablePhysical,
+        total_virtual=r.totalVirtual,
+        available_virtual=r.availableVirtual,
+        total_page_file=r.totalPageFile,
+        available_page_file=r.availablePageFile,
     )
 
 
 @dataclass(frozen=True)
 class CpuTimes:
-    """System-wide CPU time since boot, in whole seconds, all processors added.
+    """System-wide CPU time since boot in seconds, all processors added.
 
-    Kernel time includes idle time, as Windows counts it. Each is exact to
-    the second up to 2147483647 s (68 years of processor time, which a large
-    machine reaches in months) and to the minute beyond.
+    Kernel time includes idle time, as Windows counts it. The system counts
+    in 100 ns; a float holds that exactly for the first 28 years of
+    processor time and to well under a microsecond long after.
     """
 
-    idle: int
-    kernel: int
-    user: int
-
-
-def _cpu_time(name: str) -> int:
-    function = getattr(library(), name)
-    seconds = int(function(_SECONDS))
-    if seconds == 0:
-        raise _failed(name, str(_SECONDS), 0, "the failure value")
-    if seconds != SATURATED:
-        return seconds
-    minutes = int(function(_MINUTES))
-    if minutes in (0, SATURATED):
-        raise _failed(name, str(_MINUTES), minutes, "no figure in minutes either")
-    return minutes * 60
+    idle: float
+    kernel: float
+    user: float
 
 
 def cpu_times() -> CpuTimes:
-    """The system's idle, kernel and user time (see CpuTimes).
-
-    The library cannot tell a time below one second from a failure: both
-    raise Error.
-    """
+    """The system's idle, kernel and user time (see CpuTimes), from one reading."""
+    r = _record("qzGetSystemTimes", _binding.SystemTimes)
     return CpuTimes(
-        idle=_cpu_time("qzGetIdleTime"),
-        kernel=_cpu_time("qzGetKernelTime"),
-        user=_cpu_time("qzGetUserTime"),
+        idle=r.idle / _INTERVALS_PER_SECOND,
+        kernel=r.kernel / _INTERVALS_PER_SECOND,
+        user=r.user / _INTERVALS_PER_SECOND,
     )
 
 
@@ -263,21 +186,14 @@ def processor() -> Processor:
     )
 
 
-# The library keeps one counter start for the whole process; the generation
-# says which Counter made the last one.
-_counter_lock = threading.Lock()
-_counter_generation = 0
-
-
 class Counter:
     """Times an interval with the library's high-resolution counter.
 
-    The library keeps one start for the whole process, so elapsed() raises
-    Error when another Counter has started since this one did (a start made
-    by other code through the C interface cannot be seen). The counter
-    saturates after 2147483647 ticks (214 s at Linux's 10 MHz), which also
-    raises Error. As a context manager it starts on entry, and on a normal
-    exit keeps the interval in ``seconds``::
+    Each Counter keeps its own start, so any number of them (and the C
+    interface's own start) time intervals side by side. Ticks are 64-bit:
+    an interval of any length is measured, to the tick. As a context manager
+    it starts on entry, and on a normal exit keeps the interval in
+    ``seconds``::
 
         with qztalvex.Counter() as counter:
             work()
@@ -285,37 +201,22 @@ class Counter:
     """
 
     def __init__(self) -> None:
-        self._generation: int | None = None
+        self._start: int | None = None
         self.seconds: float | None = None
-        frequency = int(library().qzFrequencyCounter())
-        if frequency <= 0:
-            raise _failed("qzFrequencyCounter", "", frequency, "no counter frequency")
-        self.frequency: int = frequency
+        self.frequency: int = int(self._read().frequency)
+
+    @staticmethod
+    def _read() -> _binding.CounterRecord:
+        return _record("qzGetCounter", _binding.CounterRecord)
 
     def start(self) -> None:
-        global _counter_generation
-        with _counter_lock:
-            if int(library().qzHighCounterStart()) == 0:
-                raise _failed("qzHighCounterStart", "", 0, "the failure value")
-            _counter_generation += 1
-            self._generation = _counter_generation
+        self._start = int(self._read().ticks)
 
     def elapsed(self) -> float:
         """Seconds since start(), to the counter's tick."""
-        with _counter_lock:
-            if self._generation is None:
-                raise RuntimeError("Counter.elapsed() before start()")
-            ticks = int(library().qzHighCounterEnd())
-            if self._generation != _counter_generation:
-                raise Error(
-                    f"qzHighCounterEnd() returned {ticks}, counted from another Counter's "
-                    "start: it has started since this one",
-                    "qzHighCounterEnd",
-                    ticks,
-                )
-        if ticks == SATURATED or ticks < 0:
-            raise _failed("qzHighCounterEnd", "", ticks, "the interval outgrew the counter")
-        return ticks / self.frequency
+        if self._start is None:
+            raise RuntimeError("Counter.elapsed() before start()")
+        return (int(self._read().ticks) - self._start) / self.frequency
 
     def __enter__(self) -> Counter:
         self.start()

@@ -1,7 +1,8 @@
 """python3 -m qztalvex [--json]: the library's figures, as free -h shows memory.
 
---json prints one JSON object instead: memory in bytes, CPU times in
-seconds, the processor's description with its speed in MHz.
+--json prints one JSON object instead: memory in bytes, to the byte; CPU
+times in seconds, to the 100 ns; the processor's description with its speed
+in MHz.
 
 Only the figures go to standard output; a failure is one line on standard
 error and status 1.
@@ -115,7 +116,8 @@ def main(argv: list[str] | None = None) -> int:
     return _write(
         f"{table}\n"
         f"Load:       {mem.load_percent}% of physical memory in use\n"
-        f"CPU time:   idle {times.idle} s, kernel {times.kernel} s, user {times.user} s\n"
+        f"CPU time:   idle {times.idle:.2f} s, kernel {times.kernel:.2f} s, "
+        f"user {times.user:.2f} s\n"
         f"Processor:  {cpu.name} ({cpu.vendor}, {cpu.identifier}), {cpu.speed_mhz} MHz\n"
     )
 

@@ -1,4 +1,5 @@
-"""Finds the qztalvex shared library and declares its sixteen functions."""
+"""Finds the qztalvex shared library and declares its functions: the sixteen
+of the fixed interface and the three 64-bit records beside them (1.1)."""
 
 from __future__ import annotations
 
@@ -31,6 +32,35 @@ SIGNATURES: dict[str, tuple[type, ...]] = {
     "qzSetPriorityIdle": (INT,),
     "qzShowCursor": (INT,),
 }
+
+
+
+# The records of the three 1.1 functions, as qztalvex.h lays them out: the
+# same on every ABI (every 64-bit field at a multiple of 8).
+U32, U64 = ctypes.c_uint32, ctypes.c_uint64
+
+
+class MemoryStatus(ctypes.Structure):
+    _fields_ = [("size", U32), ("loadPercent", U32), ("totalPhysical", U64),
+                ("availablePhysical", U64), ("totalVirtual", U64), ("availableVirtual", U64),
+                ("totalPageFile", U64), ("availablePageFile", U64)]
+
+
+class SystemTimes(ctypes.Structure):
+    _fields_ = [("size", U32), ("reserved", U32), ("idle", U64), ("kernel", U64), ("user", U64)]
+
+
+class CounterRecord(ctypes.Structure):
+    _fields_ = [("size", U32), ("reserved", U32), ("ticks", U64), ("frequency", U64)]
+
+
+RECORDS: dict[str, type[ctypes.Structure]] = {
+    "qzGetMemoryStatus": MemoryStatus,
+    "qzGetSystemTimes": SystemTimes,
+    "qzGetCounter": CounterRecord,
+}
+# The first library version with them.
+RECORDS_VERSION = "1.1"
 
 # Where a build tree's library is, for a library that is not installed.
 PATH_VARIABLE = "QZTALVEX_LIBRARY"
@@ -152,6 +182,17 @@ def _load(function: str) -> ctypes.CDLL:
         except AttributeError:
             raise Error(f"{path} is not the qztalvex library: it lacks {name}", function) from None
         bound.argtypes = list(arguments)
+        bound.restype = INT
+    for name, record in RECORDS.items():
+        try:
+            bound = getattr(library, name)
+        except AttributeError:
+            raise Error(
+                f"{path} is a qztalvex library older than {RECORDS_VERSION} (it lacks {name}), "
+                f"and this package needs {RECORDS_VERSION} or later",
+                function,
+            ) from None
+        bound.argtypes = [ctypes.POINTER(record)]
         bound.restype = INT
     return library
 

@@ -33,15 +33,18 @@ class Fake:
 
     SCALARS = ("fakeMemoryFailures", "fakeCounterStart", "fakeCounterEnd", "fakeFrequency",
                "fakeSpeed", "fakePriorityResult", "fakePriorityCalled", "fakeWindow",
-               "fakeCursorCount", "fakeShow")
+               "fakeCursorCount", "fakeShow", "fakeRecordFailures")
 
     def __init__(self, library: ctypes.CDLL):
         self.memory = (ctypes.c_int64 * 8).in_dll(library, "fakeMemory")
         self.times = (ctypes.c_int64 * 3).in_dll(library, "fakeTimes")
+        self.time_units = (ctypes.c_int64 * 3).in_dll(library, "fakeTimeUnits")
+        self.ticks = ctypes.c_int64.in_dll(library, "fakeTicks")
         self.strings = ((ctypes.c_char * 300) * 3).in_dll(library, "fakeStrings")
         self.string_status = (ctypes.c_int32 * 3).in_dll(library, "fakeStringStatus")
         self.scalars = {name: ctypes.c_int32.in_dll(library, name) for name in self.SCALARS}
-        for array in (self.memory, self.times, self.strings, self.string_status):
+        for array in (self.memory, self.times, self.time_units, self.ticks, self.strings,
+                      self.string_status):
             ctypes.memset(ctypes.addressof(array), 0, ctypes.sizeof(array))
         for scalar in self.scalars.values():
             scalar.value = 0

@@ -2,9 +2,13 @@
  * package's tests of what the real machine cannot show: figures past 2 TiB,
  * and every failure value. The tests set the fake* variables through ctypes;
  * each function answers from them the way the library answers from the
- * system (the same units, the same saturation at 2147483647). */
+ * system (the same units, the same saturation at 2147483647). Built a
+ * second time without the three record functions, as a library older than
+ * 1.1 is. */
 #include <stdint.h>
 #include <string.h>
+
+#include "qztalvex.h"
 
 #define SATURATED INT32_MAX
 
@@ -103,3 +107,57 @@ int32_t qzShowCursor(int32_t show) {
     fakeShow = show;
     return fakeCursorCount;
 }
+
+#ifndef QZ_FAKE_BEFORE_RECORDS
+/* The records: memory from fakeMemory (bytes, in full), times in 100-ns
+ * units, the counter's ticks; while fakeRecordFailures is above 0, each
+ * call fails and counts it down. */
+int64_t fakeTimeUnits[3];
+int64_t fakeTicks;
+int32_t fakeRecordFailures;
+
+static int failing(void) {
+    if (fakeRecordFailures <= 0) return 0;
+    --fakeRecordFailures;
+    return 1;
+}
+
+int32_t qzGetMemoryStatus(QzMemoryStatus *status) {
+    if (!status || status->size < sizeof *status) return 0;
+    const uint32_t size = status->size;
+    memset(status, 0, sizeof *status);
+    status->size = size;
+    if (failing()) return 0;
+    status->loadPercent = (uint32_t)fakeMemory[1];
+    status->totalPhysical = (uint64_t)fakeMemory[2];
+    status->availablePhysical = (uint64_t)fakeMemory[3];
+    status->totalVirtual = (uint64_t)fakeMemory[4];
+    status->availableVirtual = (uint64_t)fakeMemory[5];
+    status->totalPageFile = (uint64_t)fakeMemory[6];
+    status->availablePageFile = (uint64_t)fakeMemory[7];
+    return 1;
+}
+
+int32_t qzGetSystemTimes(QzSystemTimes *times) {
+    if (!times || times->size < sizeof *times) return 0;
+    const uint32_t size = times->size;
+    memset(times, 0, sizeof *times);
+    times->size = size;
+    if (failing()) return 0;
+    times->idle = (uint64_t)fakeTimeUnits[0];
+    times->kernel = (uint64_t)fakeTimeUnits[1];
+    times->user = (uint64_t)fakeTimeUnits[2];
+    return 1;
+}
+
+int32_t qzGetCounter(QzCounter *counter) {
+    if (!counter || counter->size < sizeof *counter) return 0;
+    const uint32_t size = counter->size;
+    memset(counter, 0, sizeof *counter);
+    counter->size = size;
+    if (failing() || fakeFrequency <= 0) return 0;
+    counter->ticks = (uint64_t)fakeTicks;
+    counter->frequency = (uint64_t)fakeFrequency;
+    return 1;
+}
+#endif

@@ -8,6 +8,7 @@ import ctypes
 import dataclasses
 import errno
 import json
+import math
 import os
 import subprocess
 import sys
@@ -54,10 +55,21 @@ def test_memory_field_is_the_libraries_figure(c_library, field, selector):
     if selector == 1:
         assert value == c_figure[0]  # the load, in percent
     else:
-        # Exact in the finest unit that did not saturate: the same figure in
-        # bytes, kilobytes and megabytes as the library gives it.
+        # The same figure in bytes, kilobytes and megabytes as the library
+        # gives it, where each fits.
         assert in_units(value) == c_figure
-        assert value % 1024 == 0 or value < SATURATED
+
+
+def test_memory_is_one_reading():
+    # The load is the one that record's own total and available make, as
+    # the library rounds it, in every record.
+    for _ in range(300):
+        m = qztalvex.memory()
+        used = m.total_physical - m.available_physical
+        assert 0 <= used <= m.total_physical
+        assert m.load_percent == (used * 100 + m.total_physical // 2) // m.total_physical
+        assert m.available_page_file <= m.total_page_file
+        assert m.available_virtual <= m.total_virtual
 
 
 @pytest.mark.parametrize("field,function", [
@@ -65,7 +77,8 @@ def test_memory_field_is_the_libraries_figure(c_library, field, selector):
 def test_cpu_time_is_the_libraries_seconds(c_library, field, function):
     seconds, value = held_still(lambda: getattr(c_library, function)(0),
                                 lambda: getattr(qztalvex.cpu_times(), field))
-    assert value == seconds
+    assert isinstance(value, float)
+    assert math.floor(value) == seconds
 
 
 def c_string(c_library: ctypes.CDLL, function: str) -> str | None:
@@ -115,18 +128,17 @@ def test_counter_times_by_the_libraries_frequency(c_library):
     assert 0.02 - tick <= inner <= counter.seconds <= outer + tick
 
 
-def test_counter_knows_when_another_has_started():
+def test_counters_side_by_side_keep_their_own_starts(c_library):
     first, second = qztalvex.Counter(), qztalvex.Counter()
     with pytest.raises(RuntimeError):
         first.elapsed()
     first.start()
+    c_library.qzHighCounterStart()  # the C interface's own start moves neither
     second.start()
-    assert second.elapsed() >= 0
-    with pytest.raises(qztalvex.Error, match="another Counter") as raised:
-        first.elapsed()
-    assert raised.value.function == "qzHighCounterEnd" and raised.value.value >= 0
-    first.start()
-    assert first.elapsed() >= 0
+    time.sleep(0.01)
+    inner = second.elapsed()
+    outer = first.elapsed()
+    assert 0.01 <= inner <= outer
 
 
 def run_module(*arguments: str, **environment: str) -> subprocess.CompletedProcess:
@@ -168,7 +180,7 @@ def test_a_missing_library_is_one_error_at_first_use(monkeypatch):
     finally:
         _binding.forget()
     assert isinstance(raised.value, OSError)
-    assert (raised.value.function, raised.value.errno) == ("qzGetMemorySize", errno.ENOENT)
+    assert (raised.value.function, raised.value.errno) == ("qzGetMemoryStatus", errno.ENOENT)
     message = str(raised.value)
     assert "could not be loaded" in message and "/nonexistent/libqztalvex.so.1" in message
     assert "\n" not in message

@@ -3,11 +3,14 @@ every failure value the library gives."""
 
 from __future__ import annotations
 
+import dataclasses
+import os
 from errno import EINVAL, ENOENT, ENXIO, EOVERFLOW
 
 import pytest
 
 import qztalvex
+from qztalvex import _binding
 
 KiB, MiB, GiB, TiB, PiB = 1 << 10, 1 << 20, 1 << 30, 1 << 40, 1 << 50
 SATURATED = 2147483647
@@ -20,83 +23,72 @@ def script_memory(fake, total_physical: int, load: int = 40) -> None:
         fake.memory[selector] = value
 
 
-# A figure in bytes and what memory() reports: exact below 2 GiB, to the KiB
-# below 2 TiB, to the MiB beyond.
-@pytest.mark.parametrize("figure,reported", [
-    (256 * MiB + 7, 256 * MiB + 7),
-    (SATURATED, SATURATED),
-    (2 * GiB, 2 * GiB),
-    (24 * GiB + 1000, 24 * GiB),
-    (24 * GiB + 3 * KiB + 5, 24 * GiB + 3 * KiB),
-    (2 * TiB - KiB, 2 * TiB - KiB),
-    (2 * TiB + 5 * KiB, 2 * TiB),
-    (3 * TiB + 5 * MiB + 7, 3 * TiB + 5 * MiB),
-    (2 * PiB - 2 * MiB, 2 * PiB - 2 * MiB),
-])
-def test_a_figure_keeps_the_finest_unit_that_fits(fake, figure, reported):
+# Figures as the record holds them, past every 32-bit limit the sixteen
+# functions have: to the byte, in the record's order.
+@pytest.mark.parametrize("figure", [
+    256 * MiB + 7, SATURATED, 2 * GiB, 24 * GiB + 3 * KiB + 5, 2 * TiB + 5, 3 * PiB + 1,
+    (1 << 64) - 1])
+def test_memory_is_every_figure_to_the_byte(fake, figure):
     script_memory(fake, figure)
-    memory = qztalvex.memory()
-    assert (memory.total_physical, memory.total_page_file) == (reported, reported)
-    assert memory.total_virtual == 128 * TiB and memory.available_physical == 1 * GiB
+    fake.memory[3] = figure - 1
+    assert qztalvex.memory() == qztalvex.Memory(
+        load_percent=40, total_physical=figure, available_physical=figure - 1,
+        total_virtual=128 * TiB, available_virtual=127 * TiB, total_page_file=figure,
+        available_page_file=1 * GiB)
 
 
-def test_a_figure_past_what_32_bits_of_mib_hold_raises(fake):
-    script_memory(fake, 2 * PiB)
-    with pytest.raises(qztalvex.Error, match=r"qzGetMemorySize\(2, 2\) returned 2147483647"):
-        qztalvex.memory()
-
-
-@pytest.mark.parametrize("field,selector", [
-    ("load_percent", 1), ("available_physical", 3), ("available_virtual", 5),
-    ("available_page_file", 7)])
-def test_a_true_zero_is_a_figure(fake, field, selector):
-    # A container of 64 GiB with almost nothing used has a load of 0 %; one
-    # at its limit has nothing available.
+def test_memory_is_one_call_and_its_failure_raises(fake):
     script_memory(fake, 64 * GiB)
-    fake.memory[selector] = 0
+    fake["fakeRecordFailures"] = 1
+    with pytest.raises(qztalvex.Error) as raised:
+        qztalvex.memory()
+    assert (raised.value.function, raised.value.value) == ("qzGetMemoryStatus", 0)
+    # One failure was scripted and one call used it: the next call holds.
+    assert qztalvex.memory().total_physical == 64 * GiB
+
+
+@pytest.mark.parametrize("field", ["load_percent", "available_physical", "available_virtual",
+                                   "available_page_file"])
+def test_a_true_zero_is_a_figure(fake, field):
+    # A container of 64 GiB with almost nothing used has a load of 0 %; one
+    # at its limit has nothing available. The record's result tells.
+    script_memory(fake, 64 * GiB)
+    fake.memory[[f.name for f in dataclasses.fields(qztalvex.Memory)].index(field) + 1] = 0
     assert getattr(qztalvex.memory(), field) == 0
 
 
-def test_a_zero_between_successes_is_asked_again(fake):
-    script_memory(fake, 64 * GiB, load=37)
-    fake["fakeMemoryFailures"] = 1  # the load fails once; its repeat holds
-    assert qztalvex.memory().load_percent == 37
+@pytest.mark.parametrize("units,seconds", [
+    (0, 0.0), (1, 1e-7), (599_999_999, 59.9999999), (30_000_000_000_000_005, 3_000_000_000.0000005)])
+def test_cpu_times_are_float_seconds_of_the_records_units(fake, units, seconds):
+    fake.time_units[0], fake.time_units[1], fake.time_units[2] = units, units + 10_000_000, 5
+    times = qztalvex.cpu_times()
+    assert times.idle == pytest.approx(seconds, rel=1e-15, abs=1e-12)
+    assert times.kernel == pytest.approx(seconds + 1, rel=1e-15)
+    assert times.user == 5e-7
+    assert all(isinstance(value, float) for value in dataclasses.astuple(times))
 
 
-@pytest.mark.parametrize("failures", [3, 1000])
-def test_a_failed_memory_query_raises(fake, failures):
-    # Three failures in a row: the load, its repeat and the total that
-    # would have vouched for a true 0.
-    script_memory(fake, 64 * GiB)
-    fake["fakeMemoryFailures"] = failures
-    with pytest.raises(qztalvex.Error) as raised:
-        qztalvex.memory()
-    assert (raised.value.function, raised.value.value) == ("qzGetMemorySize", 0)
-
-
-@pytest.mark.parametrize("selector", [2, 4, 6])
-def test_a_total_of_zero_raises(fake, selector):
-    script_memory(fake, 64 * GiB)
-    fake.memory[selector] = 0
-    with pytest.raises(qztalvex.Error, match=rf"qzGetMemorySize\({selector}, 1\) returned 0"):
-        qztalvex.memory()
-
-
-@pytest.mark.parametrize("seconds,reported", [
-    (1, 1), (SATURATED - 1, SATURATED - 1), (3_000_000_059, 3_000_000_000),
-    (3_000_000_119, 3_000_000_060)])
-def test_cpu_times_past_32_bits_of_seconds_are_told_in_minutes(fake, seconds, reported):
-    fake.times[0], fake.times[1], fake.times[2] = seconds, seconds, 5
-    assert qztalvex.cpu_times() == qztalvex.CpuTimes(idle=reported, kernel=reported, user=5)
-
-
-@pytest.mark.parametrize("which,function", [
-    (0, "qzGetIdleTime"), (1, "qzGetKernelTime"), (2, "qzGetUserTime")])
-def test_a_cpu_time_of_zero_raises(fake, which, function):
-    fake.times[0], fake.times[1], fake.times[2] = 100, 200, 300
-    fake.times[which] = 0
-    with pytest.raises(qztalvex.Error, match=rf"{function}\(0\) returned 0"):
+def test_a_failed_cpu_times_query_raises(fake):
+    fake["fakeRecordFailures"] = 1
+    with pytest.raises(qztalvex.Error, match=r"qzGetSystemTimes\(record\) returned 0"):
         qztalvex.cpu_times()
+
+
+def test_a_library_older_than_1_1_is_named_in_one_sentence(monkeypatch):
+    old = os.environ.get("QZTALVEX_OLD_LIBRARY")
+    if not old:
+        pytest.skip("QZTALVEX_OLD_LIBRARY does not name the older stand-in (CTest sets it)")
+    monkeypatch.setenv(_binding.PATH_VARIABLE, old)
+    _binding.forget()
+    try:
+        with pytest.raises(qztalvex.Error) as raised:
+            qztalvex.memory()
+    finally:
+        _binding.forget()
+    message = str(raised.value)
+    assert "older than 1.1" in message and "needs 1.1 or later" in message, message
+    assert ". " not in message and "\n" not in message
+    assert raised.value.function == "qzGetMemoryStatus"
 
 
 def script_processor(fake) -> None:
@@ -150,19 +142,32 @@ def test_a_speed_failure_raises(fake, speed):
 
 
 def test_counter_failures_raise(fake):
-    with pytest.raises(qztalvex.Error, match="qzFrequencyCounter"):
-        qztalvex.Counter()
+    with pytest.raises(qztalvex.Error, match=r"qzGetCounter\(record\) returned 0"):
+        qztalvex.Counter()  # no frequency
     fake["fakeFrequency"] = 10_000_000
     counter = qztalvex.Counter()
-    with pytest.raises(qztalvex.Error, match="qzHighCounterStart"):
+    fake["fakeRecordFailures"] = 1
+    with pytest.raises(qztalvex.Error, match="qzGetCounter"):
         counter.start()
-    fake["fakeCounterStart"] = 1
-    counter.start()
-    fake["fakeCounterEnd"] = 12_345
-    assert counter.elapsed() == 12_345 / 10_000_000
-    fake["fakeCounterEnd"] = SATURATED
-    with pytest.raises(qztalvex.Error, match="outgrew"):
+    with pytest.raises(RuntimeError):
         counter.elapsed()
+
+
+# 64-bit ticks: intervals far past the 2^31 ticks (214 s at 10 MHz) that
+# the sixteen's 32-bit results end at, and starts past 2^32.
+@pytest.mark.parametrize("start,ticks", [
+    (5, 12_345), ((1 << 32) - 10, 25), (1 << 40, (1 << 31) + 1), (1 << 40, 10_000_000 * 86_400)])
+def test_counter_counts_in_64_bits(fake, start, ticks):
+    fake["fakeFrequency"] = 10_000_000
+    counter = qztalvex.Counter()
+    fake.ticks.value = start
+    counter.start()
+    other = qztalvex.Counter()
+    fake.ticks.value = start + 7
+    other.start()  # another Counter's start does not move this one's
+    fake.ticks.value = start + ticks
+    assert counter.elapsed() == ticks / 10_000_000
+    assert other.elapsed() == (ticks - 7) / 10_000_000
 
 
 @pytest.mark.parametrize("level,called", [
@@ -204,16 +209,3 @@ def test_show_cursor_returns_the_count_or_raises_without_a_display(
     else:
         assert qztalvex.show_cursor(show) == count
     assert fake["fakeShow"] == last_flag
-
-
-# The address space is asked in MiB first; a 32-bit process's is not that large.
-@pytest.mark.parametrize("space,reported", [
-    (128 * TiB + 5 * MiB + 7, 128 * TiB + 5 * MiB),
-    (3 * GiB + 5 * KiB + 7, 3 * GiB + 5 * KiB),
-    (1 * GiB + 7, 1 * GiB + 7),
-])
-def test_the_address_space_keeps_the_finest_unit_that_fits(fake, space, reported):
-    script_memory(fake, 64 * GiB)
-    fake.memory[4], fake.memory[5] = space, space
-    memory = qztalvex.memory()
-    assert (memory.total_virtual, memory.available_virtual) == (reported, reported)
