@@ -126,6 +126,18 @@ void registerMemoryInLimit() {
     });
     addInLimit("paired/qzGetMemorySize(in a limit) vs meminfo+statm+usage+stat",
                [call](benchmark::State &state) { pairedRatio(state, limitFloor, call); });
+    if (auto status = QZ_BENCH_BIND(qzGetMemoryStatus).fn) {
+        const auto record = [status] {
+            QzMemoryStatus r{};
+            r.size = sizeof r;
+            benchmark::DoNotOptimize(status(&r));
+        };
+        addInLimit("qzGetMemoryStatus(in a limit)", [record](benchmark::State &state) {
+            for (auto _ : state) record();
+        });
+        addInLimit("paired/qzGetMemoryStatus(in a limit) vs meminfo+statm+usage+stat",
+                   [record](benchmark::State &state) { pairedRatio(state, limitFloor, record); });
+    }
 }
 
 }  // namespace bench

@@ -35,6 +35,12 @@ void registerCounter() {
                             QZ_BENCH_BIND(qzFrequencyCounter)}) {
         if (fn) add(name, [call = fn] { benchmark::DoNotOptimize(call()); });
     }
+    if (auto [name, counter] = QZ_BENCH_BIND(qzGetCounter); counter)
+        add(name, [call = counter] {
+            QzCounter record{};
+            record.size = sizeof record;
+            benchmark::DoNotOptimize(call(&record));
+        });
 }
 
 void registerMemory() {
@@ -72,6 +78,18 @@ void registerMemory() {
                     call);
             });
     }
+    if (auto [name, status] = QZ_BENCH_BIND(qzGetMemoryStatus); status) {
+        const auto call = [status = status] {
+            QzMemoryStatus record{};
+            record.size = sizeof record;
+            benchmark::DoNotOptimize(status(&record));
+        };
+        add(name, call);
+        benchmark::RegisterBenchmark("paired/qzGetMemoryStatus vs meminfo+statm",
+                                     [call](benchmark::State &state) {
+                                         bench::pairedRatio(state, bench::machineFiles, call);
+                                     });
+    }
 }
 
 void registerTimes() {
@@ -83,6 +101,12 @@ void registerTimes() {
                             QZ_BENCH_BIND(qzGetUserTime)}) {
         if (fn) add(name, [call = fn] { benchmark::DoNotOptimize(call(1)); });
     }
+    if (auto [name, times] = QZ_BENCH_BIND(qzGetSystemTimes); times)
+        add(name, [call = times] {
+            QzSystemTimes record{};
+            record.size = sizeof record;
+            benchmark::DoNotOptimize(call(&record));
+        });
 }
 
 void registerProcessor() {

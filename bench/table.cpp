@@ -32,9 +32,13 @@ const Row kRows[] = {
     {"qzGetMemorySize", "floor/meminfo+statm", 1.15, "peer/uv_free+constrained", true},
     {"qzGetMemorySize", "memory/machine only", 0, nullptr, false},
     {"qzGetMemorySize(in a limit)", "floor/meminfo+statm+usage+stat", 1.25, nullptr, false},
+    {"qzGetMemoryStatus", "floor/meminfo+statm", 1.1, "peer/uv_free+constrained", false},
+    {"qzGetMemoryStatus(in a limit)", "floor/meminfo+statm+usage+stat", 1.1, nullptr, false},
     {"qzGetIdleTime", "floor/stat", 1.1, nullptr, false},
     {"qzGetKernelTime", "floor/stat", 1.1, nullptr, false},
     {"qzGetUserTime", "floor/stat", 1.1, nullptr, false},
+    {"qzGetSystemTimes", "floor/stat", 1.1, nullptr, false},
+    {"qzGetCounter", "floor/clock_gettime", 1.3, "peer/uv_hrtime", false},
     {"qzProcSpeed", "floor/cpuinfo_cpu0", 1.3, "peer/uv_cpu_info", true},
     {"qzProcessorName", "floor/cpuinfo_cpu0", 1.3, "peer/uv_cpu_info", true},
     {"qzProcessorIdentifier", "floor/cpuinfo_cpu0", 1.3, "peer/uv_cpu_info", true},
@@ -57,6 +61,8 @@ const Paired kPaired[] = {
     {"paired/qzGetMemorySize vs meminfo+statm", 1.15},
     {"paired/qzGetMemorySize vs uv_free+constrained", 1.0},
     {"paired/qzGetMemorySize(in a limit) vs meminfo+statm+usage+stat", 1.25},
+    {"paired/qzGetMemoryStatus vs meminfo+statm", 1.1},
+    {"paired/qzGetMemoryStatus(in a limit) vs meminfo+statm+usage+stat", 1.1},
 };
 
 double find(const std::map<std::string, double> &medians, const std::string &name) {
