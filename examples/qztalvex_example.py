@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Calls the qztalvex library from Python through ctypes.
 
-Prints the seven memory figures in kilobytes, the system's CPU times, the
+Prints the seven memory figures in kilobytes, the same in bytes from one
+record (the 1.1 library's qzGetMemoryStatus), the system's CPU times, the
 interval counter's frequency and the processor's description.
 
 The library is the file given as the first argument, or the one the system
@@ -19,6 +20,25 @@ import sys
 # string functions take a byte buffer instead.
 INT = ctypes.c_int32
 BUFFER = ctypes.POINTER(ctypes.c_ubyte)
+U32, U64 = ctypes.c_uint32, ctypes.c_uint64
+
+
+# The records of the three functions the 1.1 library adds, as qztalvex.h
+# lays them out; size is set to the record's size before each call.
+class MemoryStatus(ctypes.Structure):
+    _fields_ = [("size", U32), ("loadPercent", U32), ("totalPhysical", U64),
+                ("availablePhysical", U64), ("totalVirtual", U64), ("availableVirtual", U64),
+                ("totalPageFile", U64), ("availablePageFile", U64)]
+
+
+class SystemTimes(ctypes.Structure):
+    _fields_ = [("size", U32), ("reserved", U32), ("idle", U64), ("kernel", U64), ("user", U64)]
+
+
+class Counter(ctypes.Structure):
+    _fields_ = [("size", U32), ("reserved", U32), ("ticks", U64), ("frequency", U64)]
+
+
 SIGNATURES = {
     "qzGetMemorySize": (INT, INT),
     "qzGetIdleTime": (INT,),
@@ -36,6 +56,9 @@ SIGNATURES = {
     "qzSetPriorityNormal": (INT,),
     "qzSetPriorityIdle": (INT,),
     "qzShowCursor": (INT,),
+    "qzGetMemoryStatus": (ctypes.POINTER(MemoryStatus),),
+    "qzGetSystemTimes": (ctypes.POINTER(SystemTimes),),
+    "qzGetCounter": (ctypes.POINTER(Counter),),
 }
 
 # The library writes the value, its terminating zero and up to two bytes
@@ -89,6 +112,10 @@ def main():
 
     for selector, name in enumerate(MEMORY_FIGURES, start=1):
         print("%-20s %d" % (name, qz.qzGetMemorySize(selector, KILOBYTES)))
+    status = MemoryStatus(size=ctypes.sizeof(MemoryStatus))
+    if qz.qzGetMemoryStatus(ctypes.byref(status)):
+        print("%-20s %d of %d bytes available" % ("memory status", status.availablePhysical,
+                                                  status.totalPhysical))
     print("%-20s %d s" % ("idle time", qz.qzGetIdleTime(SECONDS)))
     print("%-20s %d s" % ("kernel time", qz.qzGetKernelTime(SECONDS)))
     print("%-20s %d s" % ("user time", qz.qzGetUserTime(SECONDS)))
