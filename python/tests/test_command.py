@@ -29,6 +29,8 @@ if sys.argv[1] == "scripted":
         memory[selector] = value
     times = (ctypes.c_int64 * 3).in_dll(fake, "fakeTimes")
     times[0], times[1], times[2] = 100, 200, 300
+    units = (ctypes.c_int64 * 3).in_dll(fake, "fakeTimeUnits")
+    units[0], units[1], units[2] = 1_000_000_000, 2_000_000_000, 3_000_000_000
     ctypes.c_int32.in_dll(fake, "fakeSpeed").value = 2596
     strings = ((ctypes.c_char * 300) * 3).in_dll(fake, "fakeStrings")
     strings[0].value, strings[1].value, strings[2].value = (
