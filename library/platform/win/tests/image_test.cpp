@@ -1,7 +1,7 @@
 // The cross-built DLLs read as files: built for the right machine, exporting
-// the sixteen undecorated names with their ordinals and nothing else, and
-// importing nothing but the system's own DLLs. The 32-bit one cannot run
-// here, so reading it is all there is.
+// the sixteen undecorated names and the three of 1.1 with their ordinals and
+// nothing else, and importing nothing but the system's own DLLs. The 32-bit
+// one cannot run here, so reading it is all there is.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,12 +68,12 @@ TEST_P(Image, IsADllForItsMachine) {
     EXPECT_EQ(image_.exportedModuleName, "qztalvex.dll");
 }
 
-TEST_P(Image, ExportsTheSixteenNamesWithTheirOrdinalsAndNothingElse) {
+TEST_P(Image, ExportsItsNamesWithTheirOrdinalsAndNothingElse) {
     std::map<std::string, std::uint32_t> expected;
     for (const auto &e : qzwin::kExports) expected[e.name] = e.ordinal;
     EXPECT_EQ(image_.namedExports, expected);
     EXPECT_EQ(image_.ordinalBase, 1u);
-    EXPECT_EQ(image_.exportedFunctions, 16u) << "exports reachable by ordinal alone";
+    EXPECT_EQ(image_.exportedFunctions, qzwin::kExports.size()) << "exports reachable by ordinal alone";
     for (const auto &[name, ordinal] : image_.namedExports)
         EXPECT_EQ(name.find_first_of("@_?"), std::string::npos) << "decorated: " << name;
 }
