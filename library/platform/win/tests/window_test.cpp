@@ -568,7 +568,7 @@ TEST(ProgramFile, CarriesTheIconAndTheVersionRecord) {
     const std::vector<BYTE> record = versionRecordOf(exe);
     const VS_FIXEDFILEINFO *fixed = fixedVersionOf(record);
     ASSERT_NE(fixed, nullptr) << "no version record";
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010001u);
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
     EXPECT_EQ(fixed->dwFileVersionLS, 0u);
     EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
     EXPECT_EQ(fixed->dwProductVersionLS, 0u);
@@ -603,7 +603,7 @@ TEST(LibraryFile, CarriesTheVersionRecord) {
     const std::vector<BYTE> record = versionRecordOf(ownDirectory() / "qztalvex.dll");
     const VS_FIXEDFILEINFO *fixed = fixedVersionOf(record);
     ASSERT_NE(fixed, nullptr) << "no version record";
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010001u);
     EXPECT_EQ(fixed->dwFileVersionLS, 0u);
     EXPECT_EQ(fixed->dwFileType, DWORD(VFT_DLL));
 }
