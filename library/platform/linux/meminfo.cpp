@@ -76,7 +76,8 @@ std::optional<std::uint64_t> parseStatmPages(std::string_view text) {
 
 DWORD memoryLoad(std::uint64_t total, std::uint64_t available) {
     if (total == 0) return 100;
-    const auto hundredfold = static_cast<unsigned __int128>(qz::saturatingSubtract(total, available)) * 100 + total / 2;
+    const auto hundredfold =
+        static_cast<unsigned __int128>(qz::saturatingSubtract(total, available)) * 100 + total / 2;
     return static_cast<DWORD>(hundredfold / total);
 }
 
