@@ -437,7 +437,7 @@ TEST_F(LiveCgroup, MovesWithTheOldCgroupRemovedNeverGiveTheMachinesFigures) {
     EXPECT_GT(counts->availableBytes, 0);
     EXPECT_EQ(counts->totalBytes, 0)
         << "of " << counts->availableBytes << " readings over " << moves
-                                  << " moves; the last wrong one " << counts->load << " KB";
+        << " moves; the last wrong one " << counts->load << " KB";
 }
 
 // v1 limits memory and swap together: with the process's own cgroup's

@@ -195,12 +195,12 @@ bool CgroupMountSearch::write(std::string_view mountPoint, std::string_view belo
     // have: the unescaped mount point is never longer than the escaped one.
     if (prefix_.size() + mountPoint.size() + below.size() + 1 > out_.size()) return false;
     char *directory = out_.data();
-    std::memcpy(directory, prefix_.data(), prefix_.size());
+    if (!prefix_.empty()) std::memcpy(directory, prefix_.data(), prefix_.size());
     std::size_t length = prefix_.size();
     for (auto rest = mountPoint; !rest.empty();) directory[length++] = takeUnescaped(rest);
     if (length > prefix_.size() && directory[length - 1] == '/') --length;  // "/" itself
     top_ = length;
-    std::memcpy(directory + length, below.data(), below.size());
+    if (!below.empty()) std::memcpy(directory + length, below.data(), below.size());
     length += below.size();
     if (length == 0) directory[length++] = '/';
     length_ = length;

@@ -189,7 +189,7 @@ bool searchBelow(FindWork &work, std::size_t length, std::size_t levels, std::st
                  pid_t pid, int &budget, std::size_t &found) {
     if (levels == 0) {
         if (length + tail.size() >= sizeof work.directory) return false;
-        std::memcpy(work.directory + length, tail.data(), tail.size());
+        if (!tail.empty()) std::memcpy(work.directory + length, tail.data(), tail.size());
         if (!listsProcess(work, length + tail.size(), pid)) return false;
         found = length + tail.size();
         return true;
