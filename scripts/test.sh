@@ -9,7 +9,9 @@
 #   1. GCC: the whole tree (benchmark included) and its tests: the library
 #      (on this machine, in cgroups, and on a cgroup v2 kernel under qemu),
 #      the window on Xvfb and through AT-SPI, the Windows builds under wine,
-#      the install, the Debian packages (built twice, compared byte for byte).
+#      the install, the Debian packages (built twice, compared byte for byte,
+#      and once without the window), the Python module installed in a
+#      minimal Debian root (packages, pip, the wheel).
 #   2. clang with AddressSanitizer and UndefinedBehaviorSanitizer: the whole
 #      tree again and its tests, and the fuzzers of the kernel-text parsers,
 #      each replaying its corpus and fuzzing briefly (scripts/fuzz.sh fuzzes
