@@ -960,6 +960,40 @@ void hostExecWhileHiddenShowsThePointer(Session &s) {
     waitpid(host, nullptr, 0);
 }
 
+// The host in a pid namespace of its own that still sees its parent's /proc
+// (unshare -p -f without remounting it): /proc numbers processes otherwise
+// than the host does, and the pointer still comes back at 0, with no
+// descriptor left behind.
+int openDescriptors() {
+    int count = 0;
+    DIR *fds = opendir("/proc/self/fd");
+    if (!fds) return -1;
+    while (const dirent *entry = readdir(fds)) count += entry->d_name[0] != '.';
+    closedir(fds);
+    return count;
+}
+
+void hidingEndsUnderAnotherNamespacesProc(Session &s) {
+    const std::string display = s.display;
+    const int status = qz::test::runInChild([display] {
+        if (unshare(CLONE_NEWPID) != 0) return qz::test::kChildSkipped;
+        return qz::test::runInChild([display] {
+            const int before = openDescriptors();
+            for (int pair = 0; pair < 3; ++pair) {
+                if (qzShowCursor(0) != -1) return 2;
+                if (qzShowCursor(1) != 0) return 3;
+            }
+            if (openDescriptors() != before) return 4;
+            return 0;
+        });
+    });
+    QZ_SKIP_IF_CHILD_SKIPPED(status, "no pid namespace of its own here");
+    EXPECT_EQ(status, 0);
+    // The server lost every hiding helper.
+    for (const pid_t client : clientsOf(display))
+        EXPECT_NE(parentAndName(client).second, "qztalvex-x11");
+}
+
 struct Case {
     const char *name;
     unsigned servers;
@@ -997,6 +1031,7 @@ const Case kCases[] = {
     {"WithoutClone3TheOlderCloneServes", Xvfb, withoutClone3TheOlderCloneServes},
     {"ForkDuringAPriorityCallDoesNotStretchIt", kReal, forkDuringAPriorityCallDoesNotStretchIt},
     {"HostExecWhileHiddenShowsThePointer", kReal, hostExecWhileHiddenShowsThePointer},
+    {"HidingEndsUnderAnotherNamespacesProc", Xvfb, hidingEndsUnderAnotherNamespacesProc},
 };
 
 struct Row {

@@ -173,7 +173,7 @@ TEST(Pidfd, KeptNumbersProvedOrNot) {
     EXPECT_TRUE(qz::os::stillKept(kept));
     EXPECT_FALSE(qz::os::pidfdExited(kept.fd));
     auto other = kept;
-    other.pid = child + 1;
+    other.pidInProc = kept.pidInProc + 1;
     EXPECT_FALSE(qz::os::stillKept(other));  // a pidfd, but for another process
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
