@@ -18,13 +18,17 @@ inline long clockFloor() {
     return now.tv_nsec;
 }
 
-// open + read + close of a /proc file, as much as the export itself reads.
+// open + read + close of a /proc file, as much as the export itself reads:
+// until the buffer is full or read() returns nothing (a short read is not
+// the end of a kernel file).
 inline ssize_t openReadClose(const char *path, char *buffer, std::size_t size) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return -1;
-    const ssize_t got = read(fd, buffer, size);
+    std::size_t total = 0;
+    for (ssize_t got = 1; total < size && got > 0; total += static_cast<std::size_t>(got))
+        if ((got = read(fd, buffer + total, size - total)) < 0) break;
     close(fd);
-    return got;
+    return static_cast<ssize_t>(total);
 }
 
 // The machine's memory files, as much of each as the memory export reads.

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -114,6 +115,59 @@ TEST(KernelFiles, LinesThroughASmallBufferAndPathsOfAnyLength) {
     EXPECT_EQ(readWhole(lines.c_str()), text);
     EXPECT_EQ(descriptorTargets(), before);
     EXPECT_EQ(std::system(("rm -rf " + std::string(directory)).c_str()), 0);
+}
+
+// Enough tmpfs mounts on directories under base, in a private mount
+// namespace, for the mount table to run past bytes; false when they cannot
+// be made.
+// A file read the plain way, until read() returns nothing.
+std::string wholeFile(const char *path) {
+    std::string whole;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    char piece[1024];
+    for (ssize_t got; fd >= 0 && (got = read(fd, piece, sizeof piece)) > 0;)
+        whole.append(piece, static_cast<std::size_t>(got));
+    if (fd >= 0) close(fd);
+    return whole;
+}
+
+bool padMountTable(const std::string &base, std::size_t bytes) {
+    for (int i = 0; wholeFile("/proc/self/mountinfo").size() <= bytes; ++i) {
+        if (i == 200) return false;
+        const std::string point = base + "/" + std::to_string(i) + std::string(100, 'p');
+        if (mkdir(point.c_str(), 0755) != 0 ||
+            mount("qz-padding", point.c_str(), "tmpfs", 0, "size=4k") != 0)
+            return false;
+    }
+    return true;
+}
+
+// The kernel hands the mount table over a page at a time, however large
+// the buffer: a table of more than 8 KiB is read whole, and so is every
+// line of it, the last mount included.
+TEST(KernelFiles, AMountTableOfManyPagesIsReadToItsEnd) {
+    char base[] = "/tmp/qz-pad-XXXXXX";
+    ASSERT_NE(mkdtemp(base), nullptr);
+    const int status = qz::test::runWithPrivateMounts([&base] {
+        if (!padMountTable(base, 8192)) return qz::test::kChildSkipped;
+        const std::string whole = wholeFile("/proc/self/mountinfo");
+        if (whole.size() <= 8192) return 2;
+        std::vector<char> text(64 * 1024);
+        const ssize_t size = qz::os::readFile("/proc/self/mountinfo", text.data(), text.size());
+        if (size != static_cast<ssize_t>(whole.size()) ||
+            std::string(text.data(), static_cast<std::size_t>(size)) != whole)
+            return 3;
+        std::string lines;
+        qz::os::CallFile file("/proc/self/mountinfo");
+        if (!qz::os::forEachLine(file, std::span(text.data(), 4096),
+                                 [&](std::string_view line) { (lines += line) += '\n'; }))
+            return 4;
+        return lines == whole ? 0 : 5;
+    });
+    EXPECT_EQ(std::system(("rm -rf " + std::string(base)).c_str()), 0);
+    QZ_SKIP_IF_CHILD_SKIPPED(status,
+                             "no private mount namespace with tmpfs mounts here (needs root)");
+    EXPECT_TRUE(qz::test::childHeld(status));
 }
 
 // A pipe where a kernel file should be never makes the call wait, and what

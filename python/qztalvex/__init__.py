@@ -21,13 +21,18 @@ from __future__ import annotations
 
 import ctypes
 import enum
+import os
 import threading
+from errno import EINVAL, ENOENT, ENXIO, EOVERFLOW
 from dataclasses import dataclass
 from types import TracebackType
 
-from ._binding import ENCODING, Error, library
+from ._binding import DECODE_ERRORS, ENCODING, WINDOWS, Error, library
+
+__version__ = "1.0.0"
 
 __all__ = [
+    "__version__",
     "Counter",
     "CpuTimes",
     "Error",
@@ -52,8 +57,10 @@ _LOAD, _TOTAL_PHYSICAL = 1, 2
 _BYTES_FIT_KILOBYTES = 2097152
 
 
-def _failed(function: str, arguments: str, value: int, meaning: str) -> Error:
-    return Error(f"{function}({arguments}) returned {value}: {meaning}", function, value)
+def _failed(
+    function: str, arguments: str, value: int, meaning: str, errno: int | None = None
+) -> Error:
+    return Error(f"{function}({arguments}) returned {value}: {meaning}", function, value, errno)
 
 
 @dataclass(frozen=True)
@@ -208,7 +215,12 @@ class Processor:
 
 # The library writes a value, its terminating zero and at most two bytes more.
 _PROCESSOR_BUFFER_BYTES = 257
-_STRING_FAILURES = {2: "no such value", 234: "the value is too long", 87: "no buffer"}
+# The registry's statuses, and the system's error numbers for them.
+_STRING_FAILURES = {
+    2: ("no such value", ENOENT),
+    234: ("the value is too long", EOVERFLOW),
+    87: ("no buffer", EINVAL),
+}
 # A byte the library never leaves in the buffer where it writes a zero.
 _UNTOUCHED = 0xFF
 
@@ -224,22 +236,25 @@ def _processor_string(name: str) -> str:
     # (2: an empty one), so the zero the library writes decides.
     length = result - 2
     if 0 <= length < _PROCESSOR_BUFFER_BYTES and buffer[length] == 0:
-        return bytes(buffer[:length]).decode(ENCODING, errors="replace")
-    meaning = _STRING_FAILURES.get(result, "neither a length nor a status the library gives")
-    raise _failed(name, "buffer", result, meaning)
+        return bytes(buffer[:length]).decode(ENCODING, errors=DECODE_ERRORS)
+    meaning, errno = _STRING_FAILURES.get(
+        result, ("neither a length nor a status the library gives", None)
+    )
+    raise _failed(name, "buffer", result, meaning, errno)
 
 
 def processor() -> Processor:
     """The first processor's name, identifier, vendor and rated speed in MHz.
 
-    Bytes are decoded as the library's code page says: Latin-1 on Linux
-    (bytes as /proc/cpuinfo holds them), the ANSI code page on Windows.
+    Bytes are decoded as the system wrote them: UTF-8 on Linux (the text of
+    /proc/cpuinfo), a byte that is not UTF-8 shown as \\xNN; the ANSI code
+    page on Windows.
     """
     speed = int(library().qzProcSpeed())
     if speed == 0:
-        raise _failed("qzProcSpeed", "", 0, "no processor description")
+        raise _failed("qzProcSpeed", "", 0, "no processor description", ENOENT)
     if speed == 260:
-        raise _failed("qzProcSpeed", "", 260, "no speed recorded")
+        raise _failed("qzProcSpeed", "", 260, "no speed recorded", ENOENT)
     return Processor(
         name=_processor_string("qzProcessorName"),
         identifier=_processor_string("qzProcessorIdentifier"),
@@ -292,7 +307,12 @@ class Counter:
                 raise RuntimeError("Counter.elapsed() before start()")
             ticks = int(library().qzHighCounterEnd())
             if self._generation != _counter_generation:
-                raise Error("qzHighCounterEnd: another Counter has started since this one")
+                raise Error(
+                    f"qzHighCounterEnd() returned {ticks}, counted from another Counter's "
+                    "start: it has started since this one",
+                    "qzHighCounterEnd",
+                    ticks,
+                )
         if ticks == SATURATED or ticks < 0:
             raise _failed("qzHighCounterEnd", "", ticks, "the interval outgrew the counter")
         return ticks / self.frequency
@@ -342,6 +362,22 @@ def set_priority(window: int, level: Priority) -> None:
 def show_cursor(show: bool) -> int:
     """Raises (show) or lowers the cursor's display count; returns the new count.
 
-    The pointer is visible while the count is 0 or more.
+    The pointer is visible while the count is 0 or more. On Linux it is
+    hidden on the X display that DISPLAY names; where DISPLAY names none, the
+    library moves only the count and hides nothing, so lowering the count
+    below 0 there raises Error (errno ENXIO) and raises the count again: the
+    call leaves nothing changed. A display that is named but cannot be
+    reached is not reported by the library.
     """
-    return int(library().qzShowCursor(1 if show else 0))
+    cursor = library().qzShowCursor
+    count = int(cursor(1 if show else 0))
+    if not show and count < 0 and not WINDOWS and not os.environ.get("DISPLAY"):
+        cursor(1)
+        raise Error(
+            f"qzShowCursor(0) returned {count}, but DISPLAY names no X display: the "
+            "pointer was not hidden, and the count was raised again",
+            "qzShowCursor",
+            count,
+            ENXIO,
+        )
+    return count

@@ -6,6 +6,7 @@ from __future__ import annotations
 
 import ctypes
 import dataclasses
+import errno
 import json
 import os
 import subprocess
@@ -73,7 +74,7 @@ def c_string(c_library: ctypes.CDLL, function: str) -> str | None:
     buffer = (ctypes.c_ubyte * 257)(*[0xFF] * 257)
     result = getattr(c_library, function)(buffer)
     text = bytes(buffer).split(b"\0", 1)[0]
-    return text.decode("latin-1") if result - 2 == len(text) < 257 else None
+    return text.decode("utf-8", "backslashreplace") if result - 2 == len(text) < 257 else None
 
 
 @pytest.mark.parametrize("field,function", [
@@ -121,8 +122,9 @@ def test_counter_knows_when_another_has_started():
     first.start()
     second.start()
     assert second.elapsed() >= 0
-    with pytest.raises(qztalvex.Error, match="another Counter"):
+    with pytest.raises(qztalvex.Error, match="another Counter") as raised:
         first.elapsed()
+    assert raised.value.function == "qzHighCounterEnd" and raised.value.value >= 0
     first.start()
     assert first.elapsed() >= 0
 
@@ -166,6 +168,7 @@ def test_a_missing_library_is_one_error_at_first_use(monkeypatch):
     finally:
         _binding.forget()
     assert isinstance(raised.value, OSError)
+    assert (raised.value.function, raised.value.errno) == ("qzGetMemorySize", errno.ENOENT)
     message = str(raised.value)
     assert "could not be loaded" in message and "/nonexistent/libqztalvex.so.1" in message
     assert "\n" not in message
@@ -173,3 +176,37 @@ def test_a_missing_library_is_one_error_at_first_use(monkeypatch):
     run = run_module("--json", QZTALVEX_LIBRARY="/nonexistent/libqztalvex.so.1")
     assert run.returncode == 1 and run.stdout == ""
     assert run.stderr.startswith("qztalvex: the qztalvex library could not be loaded")
+
+
+def test_a_relative_library_path_is_taken_from_the_current_directory(monkeypatch, tmp_path):
+    real = os.environ.get(_binding.PATH_VARIABLE)
+    if not real or not os.path.isabs(real):
+        pytest.skip(f"{_binding.PATH_VARIABLE} does not name the build's library (CTest sets it)")
+    monkeypatch.chdir(os.path.dirname(os.path.dirname(real)))
+    monkeypatch.setenv(_binding.PATH_VARIABLE, os.path.join(os.path.basename(os.path.dirname(real)),
+                                                            os.path.basename(real)))
+    _binding.forget()
+    try:
+        first = qztalvex.memory().total_physical
+        # Loaded once, from where it was found: a later change of directory
+        # does not matter.
+        monkeypatch.chdir(tmp_path)
+        assert qztalvex.memory().total_physical == first
+    finally:
+        _binding.forget()
+
+
+def test_hiding_the_pointer_without_a_display_raises_and_changes_nothing(monkeypatch):
+    monkeypatch.delenv("DISPLAY", raising=False)
+    with pytest.raises(qztalvex.Error) as raised:
+        qztalvex.show_cursor(False)
+    assert (raised.value.value, raised.value.errno) == (-1, errno.ENXIO)
+    # The count is where it was: up to 1 and back to 0, neither below.
+    assert [qztalvex.show_cursor(True), qztalvex.show_cursor(False)] == [1, 0]
+
+
+def test_the_version_is_the_projects():
+    version = os.environ.get("QZTALVEX_PROJECT_VERSION")
+    if not version:
+        pytest.skip("QZTALVEX_PROJECT_VERSION does not name the project's version (CTest sets it)")
+    assert qztalvex.__version__ == version

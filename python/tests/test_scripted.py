@@ -3,6 +3,8 @@ every failure value the library gives."""
 
 from __future__ import annotations
 
+from errno import EINVAL, ENOENT, ENXIO, EOVERFLOW
+
 import pytest
 
 import qztalvex
@@ -109,18 +111,22 @@ def script_processor(fake) -> None:
     (b"", 0, ""),
     (b"x" * 85, 0, "x" * 85),
     (b"y" * 232, 0, "y" * 232),
-    (b"Caf\xe9 CPU", 0, "Caf\u00e9 CPU"),
-    (b"", 2, qztalvex.Error),
-    (b"", 234, qztalvex.Error),
-    (b"", 87, qztalvex.Error),
+    (b"Fast\xe2\x84\xa2 CPU", 0, "Fast\u2122 CPU"),
+    (b"Caf\xe9 CPU", 0, "Caf\\xe9 CPU"),
+    (b"", 2, ENOENT),
+    (b"", 234, EOVERFLOW),
+    (b"", 87, EINVAL),
 ])
 def test_a_string_result_is_read_by_the_zero_the_library_writes(fake, value, status, name):
     script_processor(fake)
     fake.strings[0].value = value
     fake.string_status[0] = status
-    if name is qztalvex.Error:
-        with pytest.raises(qztalvex.Error, match=rf"qzProcessorName\(buffer\) returned {status}"):
+    if status:
+        with pytest.raises(qztalvex.Error, match=rf"qzProcessorName\(buffer\) returned {status}") \
+                as raised:
             qztalvex.processor()
+        assert (raised.value.function, raised.value.value, raised.value.errno) == \
+            ("qzProcessorName", status, name)
     else:
         assert qztalvex.processor().name == name
 
@@ -138,8 +144,9 @@ def test_each_string_failure_names_its_function(fake, which, function):
 def test_a_speed_failure_raises(fake, speed):
     script_processor(fake)
     fake["fakeSpeed"] = speed
-    with pytest.raises(qztalvex.Error, match=rf"qzProcSpeed\(\) returned {speed}"):
+    with pytest.raises(qztalvex.Error, match=rf"qzProcSpeed\(\) returned {speed}") as raised:
         qztalvex.processor()
+    assert (raised.value.function, raised.value.errno) == ("qzProcSpeed", ENOENT)
 
 
 def test_counter_failures_raise(fake):
@@ -177,11 +184,26 @@ def test_a_window_past_32_bits_is_refused_before_the_call(fake):
     assert fake["fakePriorityCalled"] == 0
 
 
-@pytest.mark.parametrize("show,flag,count", [(True, 1, 0), (False, 0, -1)])
-def test_show_cursor_passes_the_flag_and_returns_the_count(fake, show, flag, count):
+# Without a display named the library lowers only the count: hiding raises
+# and raises the count again (the last flag the library saw is 1).
+@pytest.mark.parametrize("show,count,display,last_flag", [
+    (True, 0, ":0", 1), (False, -1, ":0", 0), (True, 1, "", 1), (False, 0, "", 0),
+    (False, -1, "", 1), (False, -2, None, 1)])
+def test_show_cursor_returns_the_count_or_raises_without_a_display(
+        fake, monkeypatch, show, count, display, last_flag):
+    if display is None:
+        monkeypatch.delenv("DISPLAY", raising=False)
+    else:
+        monkeypatch.setenv("DISPLAY", display)
     fake["fakeCursorCount"] = count
-    assert qztalvex.show_cursor(show) == count
-    assert fake["fakeShow"] == flag
+    if not show and count < 0 and not display:
+        with pytest.raises(qztalvex.Error, match=rf"qzShowCursor\(0\) returned {count}") as raised:
+            qztalvex.show_cursor(show)
+        assert (raised.value.function, raised.value.value, raised.value.errno) == \
+            ("qzShowCursor", count, ENXIO)
+    else:
+        assert qztalvex.show_cursor(show) == count
+    assert fake["fakeShow"] == last_flag
 
 
 # The address space is asked in MiB first; a 32-bit process's is not that large.

@@ -76,8 +76,13 @@ std::optional<std::uint64_t> parseStatmPages(std::string_view text) {
 
 DWORD memoryLoad(std::uint64_t total, std::uint64_t available) {
     if (total == 0) return 100;
-    const auto hundredfold = static_cast<unsigned __int128>(qz::saturatingSubtract(total, available)) * 100 + total / 2;
-    return static_cast<DWORD>(hundredfold / total);
+    // (used * 100 + total / 2) / total in 64-bit steps: the quotient, then
+    // the remainder (exact in wrapping arithmetic, being below total),
+    // rounded up from half of total.
+    const std::uint64_t used = qz::saturatingSubtract(total, available);
+    const std::uint64_t percent = qz::saturatingMultiplyDivide(used, 100, total);
+    const std::uint64_t remainder = used * 100 - percent * total;
+    return static_cast<DWORD>(percent + (remainder >= total - total / 2 ? 1 : 0));
 }
 
 MEMORYSTATUSEX memoryStatus(const MemInfo &info, std::uint64_t addressSpace,

@@ -114,11 +114,11 @@ ssize_t CallFile::read(char *buffer, std::size_t capacity) {
             if (errno == EINTR) continue;
             return -1;
         }
+        // Only a read of nothing is the end: the kernel hands a /proc or
+        // /sys file over in pieces of its own choosing (the mount table a
+        // page at a time), whatever room the buffer has.
+        if (got == 0) break;
         total += static_cast<std::size_t>(got);
-        // The kernel hands over a /proc or /sys file's text in as few reads
-        // as the buffer allows; a short read is the end, and asking again
-        // would cost a whole extra system call for nothing.
-        if (static_cast<std::size_t>(got) < wanted) break;
     }
     return static_cast<ssize_t>(total);
 }

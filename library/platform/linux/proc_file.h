@@ -63,9 +63,9 @@ class CallFile {
     bool isOpen() const { return fd_ >= 0; }
 
     // Reads on from where the last read ended (offset 0 at first) until
-    // buffer is full or the file ends. Returns the number of bytes read
-    // (capacity means there may be more), or -1 if the file is not open or
-    // cannot be read.
+    // buffer is full or the file ends, which only a read that returns
+    // nothing says. Returns the number of bytes read (capacity means there
+    // may be more), or -1 if the file is not open or cannot be read.
     ssize_t read(char *buffer, std::size_t capacity);
 
   private:
@@ -100,7 +100,7 @@ bool forEachLine(CallFile &file, std::span<char> buffer, Take take) {
             if (!skipping) take(*line);
             skipping = false;
         }
-        if (static_cast<std::size_t>(got) < wanted) return true;  // a short read is the end
+        if (static_cast<std::size_t>(got) < wanted) return true;  // read() returned 0
         // What is left is the start of the next line, kept for the next
         // read, unless it fills the buffer: then the line is passed over.
         skipping = text.size() == buffer.size();

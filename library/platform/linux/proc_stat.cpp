@@ -8,8 +8,7 @@ namespace {
 
 // Ticks to 100-ns intervals without overflowing on the way.
 std::uint64_t intervals(std::uint64_t ticks, std::uint64_t perSecond) {
-    const auto result = static_cast<unsigned __int128>(ticks) * 10'000'000 / perSecond;
-    return result > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(result);
+    return qz::saturatingMultiplyDivide(ticks, 10'000'000, perSecond);
 }
 
 }  // namespace
