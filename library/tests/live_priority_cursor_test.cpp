@@ -6,6 +6,7 @@
 // its helper program, so the host-side cases check what the host sees: its
 // descriptors, signals, children, memory map and the processes reniced.
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
@@ -35,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -994,6 +996,73 @@ void hidingEndsUnderAnotherNamespacesProc(Session &s) {
         EXPECT_NE(parentAndName(client).second, "qztalvex-x11");
 }
 
+// The library loaded from other directories: one whose name holds a
+// newline (where /proc/self/maps writes "\012", which names another
+// directory, one with a program of somebody else's in it), and one that
+// anybody may write to. The helper is run from the first, from neither
+// impostor, and not at all from the second.
+struct LibraryCopy {
+    std::string directory;
+    bool made = false;
+};
+
+LibraryCopy copyLibraryTo(const std::string &directory, mode_t mode) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(directory + "/qztalvex", error);
+    fs::copy_file(std::string(QZ_LIBRARY_DIR) + "/libqztalvex.so", directory + "/libqztalvex.so",
+                  fs::copy_options::overwrite_existing, error);
+    if (error) return {directory, false};
+    fs::copy_file(std::string(QZ_LIBRARY_DIR) + "/qztalvex/qztalvex-x11",
+                  directory + "/qztalvex/qztalvex-x11", fs::copy_options::overwrite_existing,
+                  error);
+    chmod(directory.c_str(), mode);
+    return {directory, !error};
+}
+
+// A program that leaves a mark where it was run from.
+void plantImpostor(const std::string &directory, const std::string &mark) {
+    std::filesystem::create_directories(directory + "/qztalvex");
+    const std::string program = directory + "/qztalvex/qztalvex-x11";
+    std::ofstream(program) << "#!/bin/sh\ntouch '" << mark << "'\n";
+    chmod(program.c_str(), 0755);
+}
+
+// qzSetPriorityIdle of the copy, in a child: its result, or -1.
+int idleThroughCopy(const std::string &directory, std::int32_t window) {
+    return qz::test::runInChild([&directory, window] {
+        void *library = dlopen((directory + "/libqztalvex.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library) return 90;
+        auto *idle =
+            reinterpret_cast<std::int32_t (*)(std::int32_t)>(dlsym(library, "qzSetPriorityIdle"));
+        Dl_info info{};
+        if (!idle || dladdr(reinterpret_cast<void *>(idle), &info) == 0 ||
+            std::string(info.dli_fname).find(directory) != 0)
+            return 91;  // not the copy that was asked for
+        return idle(window) != 0 ? 1 : 0;
+    });
+}
+
+void libraryDirectoriesAreChecked(Session &s) {
+    char top[] = "/tmp/qz-libdir-XXXXXX";
+    ASSERT_NE(mkdtemp(top), nullptr);
+    chmod(top, 0755);
+    const std::string mark = std::string(top) + "/impostor-ran";
+
+    const LibraryCopy open = copyLibraryTo(std::string(top) + "/open", 01777);
+    ASSERT_TRUE(open.made);
+    EXPECT_EQ(idleThroughCopy(open.directory, s.windows.window), 0) << "world-writable directory";
+    EXPECT_EQ(niceOf(s.client.pid), 0);
+
+    const LibraryCopy newline = copyLibraryTo(std::string(top) + "/a\nb", 0755);
+    ASSERT_TRUE(newline.made);
+    plantImpostor(std::string(top) + "/a\\012b", mark);
+    EXPECT_EQ(idleThroughCopy(newline.directory, s.windows.window), 1) << "newline in the name";
+    EXPECT_EQ(niceOf(s.client.pid), 19);
+    EXPECT_FALSE(std::filesystem::exists(mark)) << "a program beside another directory ran";
+    std::filesystem::remove_all(top);
+}
+
 struct Case {
     const char *name;
     unsigned servers;
@@ -1032,6 +1101,7 @@ const Case kCases[] = {
     {"ForkDuringAPriorityCallDoesNotStretchIt", kReal, forkDuringAPriorityCallDoesNotStretchIt},
     {"HostExecWhileHiddenShowsThePointer", kReal, hostExecWhileHiddenShowsThePointer},
     {"HidingEndsUnderAnotherNamespacesProc", Xvfb, hidingEndsUnderAnotherNamespacesProc},
+    {"LibraryDirectoriesAreChecked", Xvfb, libraryDirectoriesAreChecked},
 };
 
 struct Row {
