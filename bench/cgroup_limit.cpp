@@ -76,7 +76,7 @@ class LimitedCgroup {
             return "cannot move this process into " + child_;
         inside_ = true;
         const auto level = std::make_unique<qz::os::LimitingLevel>();
-        qz::os::findLimitingLevel("", *level);
+        qz::os::findLimitingLevel("", *level, getpid());
         if (level->found != qz::os::LimitingLevel::Found::Limit) return "no limit found inside";
         const std::string directory(level->directory());
         usage = directory + (v1 ? "/memory.usage_in_bytes" : "/memory.current");

@@ -6,7 +6,8 @@
 # every build this command makes, and in no other.
 #
 # Phases:
-#   1. GCC: the whole tree (benchmark included) and its tests: the library,
+#   1. GCC: the whole tree (benchmark included) and its tests: the library
+#      (on this machine, in cgroups, and on a cgroup v2 kernel under qemu),
 #      the window on Xvfb and through AT-SPI, the Windows builds under wine,
 #      the install, the Debian packages (built twice, compared byte for byte).
 #   2. clang with AddressSanitizer and UndefinedBehaviorSanitizer: the whole
@@ -23,7 +24,8 @@ qz_need "${QZ_BUILD_PACKAGES[@]}" googletest libgtest-dev libbenchmark-dev libuv
     mingw-w64 wine64 xvfb "${QZ_XVFB_PACKAGES[@]}" libx11-dev libxcb1 libxcb-res0 libxcb-xfixes0 libxau6 \
     "${QZ_PACKAGE_PACKAGES[@]}" lintian appstream desktop-file-utils man-db groff python3 \
     python3-pyatspi at-spi2-core dbus-daemon dbus-session-bus-common fonts-wine llvm lld clang \
-    libclang-rt-14-dev python3-pytest python3-psutil mypy weston xwayland util-linux locales
+    libclang-rt-14-dev python3-pytest python3-psutil mypy weston xwayland util-linux locales \
+    qemu-system-x86
 qz_need_wine32
 
 build=${QZ_BUILD_DIR:-build}
@@ -130,8 +132,9 @@ if ! command -v clang++ >/dev/null; then
 elif CC=clang CXX=clang++ check "clang build" configure_and_build "$clang_build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DQZ_WERROR=ON -DQZ_BENCH=ON \
     -DQZ_SANITIZE=address,undefined -DQZ_FUZZ=ON -DQZ_FUZZ_SECONDS="${QZ_FUZZ_SECONDS:-10}"; then
-    # The Windows builds and what users install gain nothing from sanitizers.
-    run_ctest --test-dir "$clang_build" -E '^windows\.' -LE '^install$'
+    # The Windows builds and what users install gain nothing from sanitizers,
+    # nor does the cgroup v2 guest, which runs the same probe again.
+    run_ctest --test-dir "$clang_build" -E '^windows\.' -LE '^(install|vm)$'
 fi
 phase_done
 
