@@ -155,6 +155,51 @@ TEST(ProcessMap, TheFileMappedAtAnAddress) {
     }
 }
 
+TEST(ProcessMap, TheRangeOfTheMappingAtAnAddress) {
+    // The range names the mapping in /proc/self/map_files; an escaped
+    // newline in the name does not matter.
+    EXPECT_EQ(qz::os::rangeMappedAt(
+                  "7f0000001000-7f0000002000 r-xp 00001000 fd:01 1234   /opt/a\\012b/lib.so",
+                  0x7f0000001800),
+              "7f0000001000-7f0000002000");
+    EXPECT_EQ(
+        qz::os::rangeMappedAt("7f0000001000-7f0000002000 rw-p 00000000 00:00 0 ", 0x7f0000001800),
+        "");
+    EXPECT_EQ(qz::os::rangeMappedAt(
+                  "7f0000001000-7f0000002000 r-xp 00001000 fd:01 1234   /usr/lib/lib.so", 0x10),
+              "");
+}
+
+TEST(HelperPath, WhoMayHavePutAPartOfIt) {
+    struct Row {
+        uid_t owner;
+        mode_t mode;
+        mode_t type;
+        uid_t caller;
+        bool trusted;
+    };
+    constexpr uid_t kOverflow = 65534;
+    const Row rows[] = {
+        {0, S_IFDIR | 0755, S_IFDIR, 1000, true},                // root's
+        {1000, S_IFDIR | 0700, S_IFDIR, 1000, true},             // the caller's own
+        {1001, S_IFDIR | 0755, S_IFDIR, 1000, false},            // another user's
+        {0, S_IFDIR | 01777, S_IFDIR, 0, false},                 // a sticky /tmp
+        {0, S_IFDIR | 0775, S_IFDIR, 0, false},                  // group-writable
+        {0, S_IFREG | 0755, S_IFDIR, 0, false},                  // not a directory
+        {0, S_IFREG | 0757, S_IFREG, 0, false},                  // a program others may change
+        {1000, S_IFREG | 0755, S_IFREG, 1000, true},             // the caller's program
+        {kOverflow, S_IFREG | 0755, S_IFREG, kOverflow, false},  // an unmapped owner
+        {kOverflow, S_IFDIR | 0755, S_IFDIR, 0, false},
+    };
+    for (const Row &row : rows) {
+        struct stat entry {};
+        entry.st_uid = row.owner;
+        entry.st_mode = row.mode;
+        EXPECT_EQ(qz::os::trustworthy(entry, row.type, row.caller, kOverflow), row.trusted)
+            << row.owner << " " << std::oct << row.mode << " as " << std::dec << row.caller;
+    }
+}
+
 TEST(ProcessMap, TheHelperBesideThisProgram) {
     char path[4200];
     ASSERT_TRUE(qz::os::x11HelperPath(path, sizeof path));
@@ -185,7 +230,7 @@ TEST(Pidfd, KeptNumbersProvedOrNot) {
     EXPECT_TRUE(qz::os::stillKept(kept));
     EXPECT_FALSE(qz::os::pidfdExited(kept.fd));
     auto other = kept;
-    other.pid = child + 1;
+    other.pidInProc = kept.pidInProc + 1;
     EXPECT_FALSE(qz::os::stillKept(other));  // a pidfd, but for another process
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
