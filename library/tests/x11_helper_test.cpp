@@ -129,18 +129,30 @@ TEST(ProcessMap, TheFileMappedAtAnAddress) {
         const char *file;
     };
     const Row rows[] = {
-        {"7f0000001000-7f0000002000 r-xp 00001000 fd:01 1234   /usr/lib/libqztalvex.so.1.0.0",
-         0x7f0000001800, "/usr/lib/libqztalvex.so.1.0.0"},
-        {"7f0000001000-7f0000002000 r-xp 00001000 fd:01 1234   /usr/lib/libqztalvex.so.1.0.0",
-         0x7f0000002000, ""},
-        {"7f0000001000-7f0000002000 r-xp 00001000 fd:01 1234   /opt/a dir/lib.so (deleted)",
-         0x7f0000001000, "/opt/a dir/lib.so"},
-        {"7f0000001000-7f0000002000 rw-p 00000000 00:00 0 ", 0x7f0000001000, ""},
+        {"f7001000-f7002000 r-xp 00001000 fd:01 1234   /usr/lib/libqztalvex.so.1.0.0", 0xf7001800,
+         "/usr/lib/libqztalvex.so.1.0.0"},
+        {"f7001000-f7002000 r-xp 00001000 fd:01 1234   /usr/lib/libqztalvex.so.1.0.0", 0xf7002000,
+         ""},
+        {"f7001000-f7002000 r-xp 00001000 fd:01 1234   /opt/a dir/lib.so (deleted)", 0xf7001000,
+         "/opt/a dir/lib.so"},
+        {"f7001000-f7002000 rw-p 00000000 00:00 0 ", 0xf7001000, ""},
         {"7ffc0000-7ffd0000 rw-p 00000000 00:00 0      [stack]", 0x7ffc0000, ""},
         {"garbage", 0, ""},
     };
     for (const Row &row : rows)
         EXPECT_EQ(qz::os::fileMappedAt(row.line, row.address), row.file) << row.line;
+    // An address wider than the program's own words cannot be where it is
+    // mapped: a 32-bit program finds nothing on such a line.
+    constexpr std::string_view wide =
+        "7f0000001000-7f0000002000 r-xp 00001000 fd:01 1234   /usr/lib/libqztalvex.so.1.0.0";
+    if constexpr (sizeof(std::uintptr_t) >= 8) {
+        EXPECT_EQ(qz::os::fileMappedAt(wide, static_cast<std::uintptr_t>(0x7f0000001800)),
+                  "/usr/lib/libqztalvex.so.1.0.0");
+    } else {
+        for (const std::uintptr_t address :
+             {std::uintptr_t{0}, std::uintptr_t{0x1800}, UINTPTR_MAX})
+            EXPECT_EQ(qz::os::fileMappedAt(wide, address), "") << address;
+    }
 }
 
 TEST(ProcessMap, TheRangeOfTheMappingAtAnAddress) {
