@@ -1063,6 +1063,56 @@ void libraryDirectoriesAreChecked(Session &s) {
     std::filesystem::remove_all(top);
 }
 
+// A client of another user makes a window, leaves its connection to a
+// child and ends; its id goes to a process of a third user that never
+// spoke to X. The server still names the id: nobody is reniced.
+void reusedOwnerIdReachesNobody(Session &s) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run clients as other users and pick ids";
+    Windows windows;
+    Spawned owner = startWindowClient(windows, {"0", "65534", "keep"});
+    ASSERT_NE(windows.window, 0) << "the client of user nobody did not start";
+    const pid_t gone = owner.pid;
+    waitpid(gone, nullptr, 0);  // it has left its connection behind
+    owner.pid = -1;
+    EXPECT_TRUE(clientsOf(s.display).count(gone)) << "the server no longer names the id";
+    pid_t newcomer = -1;
+    for (int attempt = 0; attempt < 50 && newcomer != gone; ++attempt) {
+        if (newcomer > 0) {
+            kill(newcomer, SIGKILL);
+            waitpid(newcomer, nullptr, 0);
+        }
+        std::ofstream("/proc/sys/kernel/ns_last_pid") << gone - 1 << std::flush;
+        newcomer = fork();
+        if (newcomer == 0) {
+            if (setgid(65533) != 0 || setuid(65533) != 0) _exit(2);
+            for (;;) pause();
+        }
+    }
+    if (newcomer == gone) {
+        EXPECT_EQ(qzSetPriorityIdle(windows.window), 0);
+        EXPECT_EQ(niceOf(newcomer), 0) << "the newcomer was reniced";
+    }
+    kill(newcomer, SIGKILL);
+    waitpid(newcomer, nullptr, 0);
+    close(owner.toChild);  // the keeper leaves
+    close(owner.fromChild);
+    if (newcomer != gone) GTEST_SKIP() << "the freed id went to another process each time";
+}
+
+// Inside a user namespace that maps nobody, the server's user and the
+// caller's both show as the overflow uid: not the caller's own server.
+void overflowUidIsNobodysOwn(Session &s) {
+    const std::int32_t window = s.windows.window;
+    const int status = qz::test::runInChild([window] {
+        if (unshare(CLONE_NEWUSER) != 0) return qz::test::kChildSkipped;
+        if (geteuid() != 65534) return 2;
+        return qzSetPriorityIdle(window) == 0 ? 0 : 3;
+    });
+    QZ_SKIP_IF_CHILD_SKIPPED(status, "no user namespace here");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(niceOf(s.client.pid), 0);
+}
+
 struct Case {
     const char *name;
     unsigned servers;
@@ -1102,6 +1152,8 @@ const Case kCases[] = {
     {"HostExecWhileHiddenShowsThePointer", kReal, hostExecWhileHiddenShowsThePointer},
     {"HidingEndsUnderAnotherNamespacesProc", Xvfb, hidingEndsUnderAnotherNamespacesProc},
     {"LibraryDirectoriesAreChecked", Xvfb, libraryDirectoriesAreChecked},
+    {"ReusedOwnerIdReachesNobody", Xvfb, reusedOwnerIdReachesNobody},
+    {"OverflowUidIsNobodysOwn", Xvfb, overflowUidIsNobodysOwn},
 };
 
 struct Row {

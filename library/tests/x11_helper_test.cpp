@@ -298,17 +298,24 @@ TEST(OwnerAnswer, BelievedFromTheCallersOwnUserOrRoot) {
     };
     const std::uint32_t done = qz::x11::kComplete;
     const Row rows[] = {
-        {4242, 1000, done, 1000, true},   {4242, 0, done, 1000, true},
-        {4242, 65534, done, 1000, false}, {4242, 65534, done, 0, false},
-        {4242, 1000, done, 0, false},     {0, 1000, done, 1000, false},
-        {0x80000000u, 0, done, 0, false}, {4242, 1000, 0, 1000, false},
+        {4242, 1000, done, 1000, true},
+        {4242, 0, done, 1000, true},
+        {4242, 65534, done, 1000, false},
+        {4242, 65534, done, 0, false},
+        {4242, 1000, done, 0, false},
+        {0, 1000, done, 1000, false},
+        {0x80000000u, 0, done, 0, false},
+        {4242, 1000, 0, 1000, false},
+        // In a user namespace an unmapped server's owner and an unmapped
+        // caller both show as the overflow uid: not the same user.
+        {4242, 65534, done, 65534, false},
     };
     for (const Row &row : rows) {
         qz::x11::OwnerAnswer answer;
         answer.ownerPid = row.owner;
         answer.serverUid = row.serverUid;
         answer.complete = row.complete;
-        EXPECT_EQ(qz::os::believable(answer, row.caller), row.believed)
+        EXPECT_EQ(qz::os::believable(answer, row.caller, 65534), row.believed)
             << row.owner << " " << row.serverUid << " " << row.caller;
     }
 }
