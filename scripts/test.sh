@@ -156,7 +156,7 @@ linux32() {
     if gcc -m32 -o "$logs/probe32" "$logs/probe32.c" && ! "$logs/probe32" 2>/dev/null; then
         echo "this kernel runs no 32-bit programs: the 32-bit tests run under qemu-i386"
         emulator=(-DCMAKE_CROSSCOMPILING_EMULATOR=qemu-i386)
-        exclude+='|^KernelFiles\.(FreshTextEveryRead|EveryChildReadsItsOwnStatm)|^LiveMemory\.(UnitsAgree|VirtualFollows)|^LayerProcess\.RefusalByTheSystem|^ProcessMap\.TheHelperBesideThisProgram'
+        exclude+='|^KernelFiles\.(FreshTextEveryRead|EveryChildReadsItsOwnStatm)|^LiveMemory\.(UnitsAgree|VirtualFollows)|^LayerProcess\.RefusalByTheSystem|^ProcessMap\.TheHelperBesideThisProgram|^Concurrency\.'
     else
         emulator=(-DCMAKE_CROSSCOMPILING_EMULATOR=)
     fi
