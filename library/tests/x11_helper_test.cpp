@@ -10,7 +10,10 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client_ids.h"
@@ -18,6 +21,7 @@
 #include "pidfd.h"
 #include "platform.h"
 #include "setup_check.h"
+#include "unix_diag.h"
 #include "window_owner.h"
 
 namespace {
@@ -75,6 +79,8 @@ TEST(SetupBlock, LyingLengthsAreTurnedAway) {
         {"a depth count of 255", 40 + 8 + 56 + 39, 1, 255},
         {"65535 visuals", 40 + 8 + 56 + 40 + 2, 2, 65535},
         {"a block longer than sent", 6, 2, 0x4000},
+        {"a block shorter than its fixed part", 6, 2, 0},
+        {"a block of 36 bytes", 6, 2, 7},
     };
     for (const Lie &lie : lies) {
         Bytes b = setupBlock(5, 7, 1, 2);
@@ -85,6 +91,67 @@ TEST(SetupBlock, LyingLengthsAreTurnedAway) {
     EXPECT_FALSE(qz::x11::rootOfScreen(nullptr, 0, 0));
     const Bytes b = setupBlock(0, 0, 1, 0);
     EXPECT_FALSE(qz::x11::rootOfScreen(b.data(), 39, 0));  // shorter than the fixed part
+}
+
+Bytes fixture(const std::string &name) {
+    std::ifstream file(std::string(QZ_FIXTURES) + "/x11/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), {});
+}
+
+TEST(SetupBlock, ACapturedShapeOfXvfbs) {
+    const Bytes b = fixture("setup.xvfb-one-screen");  // the fuzzer's screen byte first
+    ASSERT_GT(b.size(), 41u);
+    EXPECT_EQ(qz::x11::rootOfScreen(b.data() + 1, b.size() - 1, 0), 0x1d9u);
+    EXPECT_FALSE(qz::x11::rootOfScreen(b.data() + 1, b.size() - 2, 0));  // one byte short
+}
+
+std::vector<qz::x11::UnixSocket> diagOf(const Bytes &b, qz::x11::DiagPart &part) {
+    std::vector<qz::x11::UnixSocket> sockets;
+    part = qz::x11::readUnixDiag(
+        b.data(), b.size(),
+        [](const qz::x11::UnixSocket &socket, void *into) {
+            static_cast<std::vector<qz::x11::UnixSocket> *>(into)->push_back(socket);
+        },
+        &sockets);
+    return sockets;
+}
+
+TEST(SocketTable, SocketsNamesAndPeers) {
+    const Bytes dump = fixture("unix_diag.dump");
+    qz::x11::DiagPart part;
+    auto sockets = diagOf(dump, part);
+    EXPECT_EQ(part, qz::x11::DiagPart::Done);
+    ASSERT_EQ(sockets.size(), 2u);
+    EXPECT_EQ(sockets[0].inode, 1001u);
+    EXPECT_EQ(sockets[0].peer, 2002u);
+    EXPECT_EQ(sockets[0].name, std::string_view("\0/tmp/.X11-unix/X5", 18));
+    EXPECT_EQ(sockets[1].inode, 2002u);
+    EXPECT_EQ(sockets[1].peer, 1001u);
+    EXPECT_TRUE(sockets[1].name.empty());
+    // Without the end record: more to come.
+    const Bytes open(dump.begin(), dump.end() - 20);
+    sockets = diagOf(open, part);
+    EXPECT_EQ(part, qz::x11::DiagPart::More);
+    EXPECT_EQ(sockets.size(), 2u);
+    // Cut inside a record, a record claiming more than the datagram, an
+    // attribute claiming more than its record, an error record.
+    struct Broken {
+        const char *what;
+        std::size_t at;
+        std::uint16_t value;  // written at `at`; 0: the datagram is cut there
+    };
+    const Broken broken[] = {
+        {"cut inside a record", 30, 0},
+        {"record longer than the datagram", 0, 4096},
+        {"attribute longer than its record", 32, 0x0fff},
+        {"an error record", 4, 2},
+    };
+    for (const Broken &b : broken) {
+        Bytes bad(dump.begin(), b.value == 0 ? dump.begin() + static_cast<long>(b.at) : dump.end());
+        if (b.value != 0) put16(bad, b.at, b.value);
+        diagOf(bad, part);
+        EXPECT_EQ(part, qz::x11::DiagPart::Bad) << b.what;
+    }
 }
 
 // A QueryClientIds reply with the given (client, mask, value words).

@@ -125,7 +125,9 @@ DiagPart readUnixDiag(const std::uint8_t *data, std::size_t size,
             attribute += align4(head.rta_len);
         }
         each(socket, context);
-        at += align4(header.nlmsg_len);
+        // The last record's padding may be left out.
+        const std::size_t step = align4(header.nlmsg_len);
+        at += step < size - at ? step : size - at;
     }
     return at == size ? DiagPart::More : DiagPart::Bad;
 }
