@@ -9,7 +9,12 @@
 #   1. GCC: the whole tree (benchmark included) and its tests: the library
 #      (on this machine, in cgroups, and on a cgroup v2 kernel under qemu),
 #      the window on Xvfb and through AT-SPI, the Windows builds under wine,
-#      the install, the Debian packages (built twice, compared byte for byte).
+#      the install, the Debian packages (built twice, compared byte for byte,
+#      and once without the window), the Python module installed in a
+#      minimal Debian root (packages, pip, the wheel).
+#   1b. GCC's multilib: the library and its buildd tests as a 32-bit x86
+#      program (under qemu's user mode where the kernel runs no 32-bit
+#      programs), and its figures against the 64-bit library's.
 #   2. clang with AddressSanitizer and UndefinedBehaviorSanitizer: the whole
 #      tree again and its tests, and the fuzzers of the kernel-text parsers,
 #      each replaying its corpus and fuzzing briefly (scripts/fuzz.sh fuzzes
@@ -121,6 +126,54 @@ if check "GCC build" configure_and_build "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
     # Three at a time on two cores: many tests spend their time waiting on
     # a server or a program under wine, while the builds among them compute.
     ctest_jobs=3 run_ctest --test-dir "$build"
+fi
+phase_done
+
+# 1b. The library as a 32-bit program, and its figures against the 64-bit
+# build's in the same moment.
+heading "32-bit Linux build (GCC multilib) and its figures against the 64-bit library's"
+linux32() {
+    local wide dir emulator=() exclude='^Resources\.'
+    wide=$(cd "$build" && pwd) || return 1
+    dir=$wide-32
+    qz_need gcc-multilib g++-multilib libxcb1-dev:i386 libxcb-res0-dev:i386 \
+        libxcb-xfixes0-dev:i386 qemu-user || return 1
+    # GoogleTest compiled for 32 bits, once.
+    if [ ! -f "$dir/googletest/lib/libgtest_main.a" ]; then
+        cmake -S /usr/src/googletest -B "$dir/googletest-build" -G Ninja \
+            --toolchain "$PWD/cmake/toolchain-i686-linux-gnu.cmake" -DCMAKE_BUILD_TYPE=Release \
+            -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$dir/googletest" >"$logs/googletest-32.log" 2>&1 &&
+            cmake --build "$dir/googletest-build" -j2 >>"$logs/googletest-32.log" 2>&1 &&
+            cmake --install "$dir/googletest-build" >>"$logs/googletest-32.log" 2>&1 ||
+            { tail -n 30 "$logs/googletest-32.log"; return 1; }
+    fi
+    # A kernel without IA-32 emulation (or started with ia32_emulation=off)
+    # runs the tests under qemu's user mode; the system calls are still this
+    # kernel's. What qemu answers for the process itself (its /proc/self/statm
+    # is qemu's own, /proc/self/map_files lists qemu's mappings, some resource
+    # limits are only pretended) is then not the library's to explain, so the
+    # tests of those are left out; and eight threads calling every export at
+    # once take minutes through qemu's translation (the other phases run them).
+    printf 'int main(void) { return 0; }\n' >"$logs/probe32.c"
+    if gcc -m32 -o "$logs/probe32" "$logs/probe32.c" && ! "$logs/probe32" 2>/dev/null; then
+        echo "this kernel runs no 32-bit programs: the 32-bit tests run under qemu-i386"
+        emulator=(-DCMAKE_CROSSCOMPILING_EMULATOR=qemu-i386)
+        exclude+='|^KernelFiles\.(FreshTextEveryRead|EveryChildReadsItsOwnStatm)|^LiveMemory\.(UnitsAgree|VirtualFollows)|^LayerProcess\.RefusalByTheSystem|^ProcessMap\.TheHelperBesideThisProgram|^Concurrency\.'
+    else
+        emulator=(-DCMAKE_CROSSCOMPILING_EMULATOR=)
+    fi
+    configure_and_build "$dir/tree" -G Ninja --toolchain "$PWD/cmake/toolchain-i686-linux-gnu.cmake" \
+        "${emulator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_WERROR=ON -DBUILD_TESTING=ON \
+        -DQZ_LIBRARY_ONLY=ON -DQZ_TEST_SET=buildd -DCMAKE_PREFIX_PATH="$dir/googletest" \
+        -DQZ_COMPARE_FIGURES="$wide/bin/qz_print_figures" || return 1
+    linux32_exclude=$exclude linux32_dir=$dir/tree
+}
+if [ "$(dpkg --print-architecture)" != amd64 ]; then
+    skip_phase "the 32-bit build needs an amd64 machine with GCC's multilib"
+elif check "32-bit build" linux32; then
+    # Resources.NothingGrowsOverManyCalls runs for a minute and finds
+    # nothing a 64-bit build would not.
+    run_ctest --test-dir "$linux32_dir" -E "$linux32_exclude"
 fi
 phase_done
 
