@@ -12,16 +12,27 @@
 # moves into it before it enters the root) is the limit. The packages built
 # with and without the window are the same packages, byte for byte.
 # Usage: debian_root_test.sh SOURCE_DIR FULL_DEBS NOWINDOW_DEBS WHEEL_DIR
+#        debian_root_test.sh --make-root SOURCE_DIR   (only makes the root,
+#        so that the test command can make it beside the package builds)
 set -euo pipefail
+fail() { echo "FAIL: $*" >&2; exit 1; }
+skip() { echo "SKIP: $*"; exit 77; }
+limit=$((256 << 20))
+[ "$(id -u)" -eq 0 ] || skip "making a root, mounts and cgroups needs root"
+
+make_root() {
+    bash "$1/scripts/debian_root.sh" qz-python python3-venv python3-wheel-whl
+}
+if [ "$1" = --make-root ]; then
+    start=$SECONDS
+    make_root "$2" >/dev/null || fail "scripts/debian_root.sh could not make the root"
+    echo "root qz-python ready in $((SECONDS - start)) s"
+    exit 0
+fi
 source_dir=$1
 full=$2
 nowindow=$3
 wheels=$4
-fail() { echo "FAIL: $*" >&2; exit 1; }
-skip() { echo "SKIP: $*"; exit 77; }
-limit=$((256 << 20))
-
-[ "$(id -u)" -eq 0 ] || skip "making a root, mounts and cgroups needs root"
 shopt -s nullglob
 wheel=("$wheels"/qztalvex-*.whl)
 [ ${#wheel[@]} -eq 1 ] || fail "not one wheel in $wheels"
@@ -33,7 +44,7 @@ done
 echo "the builds with and without the window give the same library, helper and Python packages"
 
 start=$SECONDS
-root=$(bash "$source_dir/scripts/debian_root.sh" qz-python python3-venv python3-wheel-whl) ||
+root=$(make_root "$source_dir") ||
     fail "scripts/debian_root.sh could not make the root"
 echo "root $root ready in $((SECONDS - start)) s"
 
