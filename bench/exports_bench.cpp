@@ -158,10 +158,11 @@ void registerControl() {
             benchmark::DoNotOptimize(call(0));
         });
         if (std::getenv("DISPLAY"))
-            add("qzShowCursor hide+show(X)", [call = cursor] {  // the pointer hidden and shown again
-                benchmark::DoNotOptimize(call(0));
-                benchmark::DoNotOptimize(call(1));
-            });
+            add("qzShowCursor hide+show(X)",
+                [call = cursor] {  // the pointer hidden and shown again
+                    benchmark::DoNotOptimize(call(0));
+                    benchmark::DoNotOptimize(call(1));
+                });
     }
     if (const std::int32_t window = ownWindow(); window != 0)
         if (auto [name, fn] = QZ_BENCH_BIND(qzSetPriorityNormal); fn)

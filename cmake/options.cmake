@@ -1,11 +1,27 @@
 # Every option of the build, with its default; README.md has the same table.
 
 option(QZ_LIBRARY_ONLY "Build the library and nothing else" OFF)
+# Without the window: no Qt needed (the library, its X11 helper, the Python
+# package and their tests are built as ever).
+option(QZ_WINDOW "Build the window program talvexview" ON)
 # A Windows build makes the DLL and talvexview.exe; the tests of both run
 # from the Linux build (under wine), so a Windows build has none of its own.
 if(WIN32)
   option(BUILD_TESTING "Build the tests" OFF)
 endif()
+# Which tests BUILD_TESTING builds: all of them, or only those that need
+# nothing but a compiler and a running kernel (the label buildd), as a
+# package build or a 32-bit build runs them. The buildd set is built even
+# with QZ_LIBRARY_ONLY: they test the library alone.
+set(QZ_TEST_SET all CACHE STRING "Tests to build: all, or buildd")
+set_property(CACHE QZ_TEST_SET PROPERTY STRINGS all buildd)
+if(NOT QZ_TEST_SET MATCHES "^(all|buildd)$")
+  message(FATAL_ERROR "QZ_TEST_SET is all or buildd, not '${QZ_TEST_SET}'")
+endif()
+# Another build's figures program (qz_print_figures), for a comparison of
+# its library's figures with this build's in the same moment: a 32-bit
+# build names the 64-bit build's.
+set(QZ_COMPARE_FIGURES "" CACHE FILEPATH "Another build's qz_print_figures to compare with")
 # Warnings are errors only where asked for (the test command asks): a user's
 # or a packager's build never fails on one.
 option(QZ_WERROR "Treat compiler warnings in the project's own code as errors" OFF)

@@ -6,9 +6,15 @@
 # every build this command makes, and in no other.
 #
 # Phases:
-#   1. GCC: the whole tree (benchmark included) and its tests: the library,
+#   1. GCC: the whole tree (benchmark included) and its tests: the library
+#      (on this machine, in cgroups, and on a cgroup v2 kernel under qemu),
 #      the window on Xvfb and through AT-SPI, the Windows builds under wine,
-#      the install, the Debian packages (built twice, compared byte for byte).
+#      the install, the Debian packages (built twice, compared byte for byte,
+#      and once without the window), the Python module installed in a
+#      minimal Debian root (packages, pip, the wheel).
+#   1b. GCC's multilib: the library and its buildd tests as a 32-bit x86
+#      program (under qemu's user mode where the kernel runs no 32-bit
+#      programs), and its figures against the 64-bit library's.
 #   2. clang with AddressSanitizer and UndefinedBehaviorSanitizer: the whole
 #      tree again and its tests, and the fuzzers of the kernel-text parsers,
 #      each replaying its corpus and fuzzing briefly (scripts/fuzz.sh fuzzes
@@ -23,7 +29,8 @@ qz_need "${QZ_BUILD_PACKAGES[@]}" googletest libgtest-dev libbenchmark-dev libuv
     mingw-w64 wine64 xvfb "${QZ_XVFB_PACKAGES[@]}" libx11-dev libxcb1 libxcb-res0 libxcb-xfixes0 libxau6 \
     "${QZ_PACKAGE_PACKAGES[@]}" lintian appstream desktop-file-utils man-db groff python3 \
     python3-pyatspi at-spi2-core dbus-daemon dbus-session-bus-common fonts-wine llvm lld clang \
-    libclang-rt-14-dev python3-pytest python3-psutil mypy weston xwayland util-linux locales
+    libclang-rt-14-dev python3-pytest python3-psutil mypy weston xwayland util-linux locales \
+    qemu-system-x86
 qz_need_wine32
 
 build=${QZ_BUILD_DIR:-build}
@@ -122,6 +129,54 @@ if check "GCC build" configure_and_build "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
 fi
 phase_done
 
+# 1b. The library as a 32-bit program, and its figures against the 64-bit
+# build's in the same moment.
+heading "32-bit Linux build (GCC multilib) and its figures against the 64-bit library's"
+linux32() {
+    local wide dir emulator=() exclude='^Resources\.'
+    wide=$(cd "$build" && pwd) || return 1
+    dir=$wide-32
+    qz_need gcc-multilib g++-multilib libxcb1-dev:i386 libxcb-res0-dev:i386 \
+        libxcb-xfixes0-dev:i386 qemu-user || return 1
+    # GoogleTest compiled for 32 bits, once.
+    if [ ! -f "$dir/googletest/lib/libgtest_main.a" ]; then
+        cmake -S /usr/src/googletest -B "$dir/googletest-build" -G Ninja \
+            --toolchain "$PWD/cmake/toolchain-i686-linux-gnu.cmake" -DCMAKE_BUILD_TYPE=Release \
+            -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$dir/googletest" >"$logs/googletest-32.log" 2>&1 &&
+            cmake --build "$dir/googletest-build" -j2 >>"$logs/googletest-32.log" 2>&1 &&
+            cmake --install "$dir/googletest-build" >>"$logs/googletest-32.log" 2>&1 ||
+            { tail -n 30 "$logs/googletest-32.log"; return 1; }
+    fi
+    # A kernel without IA-32 emulation (or started with ia32_emulation=off)
+    # runs the tests under qemu's user mode; the system calls are still this
+    # kernel's. What qemu answers for the process itself (its /proc/self/statm
+    # is qemu's own, /proc/self/map_files lists qemu's mappings, some resource
+    # limits are only pretended) is then not the library's to explain, so the
+    # tests of those are left out; and eight threads calling every export at
+    # once take minutes through qemu's translation (the other phases run them).
+    printf 'int main(void) { return 0; }\n' >"$logs/probe32.c"
+    if gcc -m32 -o "$logs/probe32" "$logs/probe32.c" && ! "$logs/probe32" 2>/dev/null; then
+        echo "this kernel runs no 32-bit programs: the 32-bit tests run under qemu-i386"
+        emulator=(-DCMAKE_CROSSCOMPILING_EMULATOR=qemu-i386)
+        exclude+='|^KernelFiles\.(FreshTextEveryRead|EveryChildReadsItsOwnStatm)|^LiveMemory\.(UnitsAgree|VirtualFollows)|^LayerProcess\.RefusalByTheSystem|^ProcessMap\.TheHelperBesideThisProgram|^Concurrency\.'
+    else
+        emulator=(-DCMAKE_CROSSCOMPILING_EMULATOR=)
+    fi
+    configure_and_build "$dir/tree" -G Ninja --toolchain "$PWD/cmake/toolchain-i686-linux-gnu.cmake" \
+        "${emulator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_WERROR=ON -DBUILD_TESTING=ON \
+        -DQZ_LIBRARY_ONLY=ON -DQZ_TEST_SET=buildd -DCMAKE_PREFIX_PATH="$dir/googletest" \
+        -DQZ_COMPARE_FIGURES="$wide/bin/qz_print_figures" || return 1
+    linux32_exclude=$exclude linux32_dir=$dir/tree
+}
+if [ "$(dpkg --print-architecture)" != amd64 ]; then
+    skip_phase "the 32-bit build needs an amd64 machine with GCC's multilib"
+elif check "32-bit build" linux32; then
+    # Resources.NothingGrowsOverManyCalls runs for a minute and finds
+    # nothing a 64-bit build would not.
+    run_ctest --test-dir "$linux32_dir" -E "$linux32_exclude"
+fi
+phase_done
+
 # 2. clang with ASan and UBSan: the tree, its tests and the fuzzers.
 heading "clang with AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzzers"
 clang_build=$build-clang
@@ -130,8 +185,9 @@ if ! command -v clang++ >/dev/null; then
 elif CC=clang CXX=clang++ check "clang build" configure_and_build "$clang_build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DQZ_WERROR=ON -DQZ_BENCH=ON \
     -DQZ_SANITIZE=address,undefined -DQZ_FUZZ=ON -DQZ_FUZZ_SECONDS="${QZ_FUZZ_SECONDS:-10}"; then
-    # The Windows builds and what users install gain nothing from sanitizers.
-    run_ctest --test-dir "$clang_build" -E '^windows\.' -LE '^install$'
+    # The Windows builds and what users install gain nothing from sanitizers,
+    # nor does the cgroup v2 guest, which runs the same probe again.
+    run_ctest --test-dir "$clang_build" -E '^windows\.' -LE '^(install|vm)$'
 fi
 phase_done
 

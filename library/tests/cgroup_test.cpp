@@ -175,6 +175,68 @@ TEST(CgroupMounts, TheMountThatShowsTheCgroup) {
     }
 }
 
+// Inside a cgroup namespace, a mount made outside it has its root above the
+// namespace's: the mount shows the cgroup some levels of unknown names
+// below its mount point, which the search says for the caller to look for.
+TEST(CgroupMounts, AMountAboveTheNamespacesRoot) {
+    const struct {
+        const char *what;
+        std::string cgroup, mountinfo;
+        bool found, throughNamespace;
+        std::string directory;
+        std::size_t levelsAbove;
+        std::string path;
+    } cases[] = {
+        {"v2, the process at the namespace's root, two levels below the mount's", "0::/\n",
+         "30 23 0:26 /../.. /sys/fs/cgroup rw - cgroup2 cgroup2 rw,nsdelegate\n", true, true,
+         "/sys/fs/cgroup", 2, "/"},
+        {"v2, a level below the namespace's root", "0::/app\n",
+         "30 23 0:26 /.. /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n", true, true, "/sys/fs/cgroup", 1,
+         "/app"},
+        {"v1 memory", "4:memory:/\n1:cpu:/\n",
+         "32 31 0:29 /.. /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu\n"
+         "35 31 0:32 /.. /sys/fs/cgroup/memory rw - cgroup cgroup rw,memory\n",
+         true, true, "/sys/fs/cgroup/memory", 1, "/"},
+        {"moved out of the namespace's root to a cgroup beside it", "0::/../other\n",
+         "30 23 0:26 /../.. /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n", true, true, "/sys/fs/cgroup",
+         1, "/other"},
+        {"beside the namespace's root, the mount's root just above it", "0::/../other/x\n",
+         "30 23 0:26 /.. /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n", true, true, "/sys/fs/cgroup", 0,
+         "/other/x"},
+        {"of two such mounts, the one that climbs more", "0::/\n",
+         "30 23 0:26 /.. /a rw - cgroup2 cgroup2 rw\n31 23 0:26 /../../.. /b rw - cgroup2 "
+         "cgroup2 rw\n32 23 0:26 /../.. /c rw - cgroup2 cgroup2 rw\n",
+         true, true, "/b", 3, "/"},
+        {"a mount that leads to the path wins over one above the namespace", "0::/app\n",
+         "30 23 0:26 /.. /a rw - cgroup2 cgroup2 rw\n31 23 0:26 / /b rw - cgroup2 cgroup2 rw\n"
+         "32 23 0:26 /../.. /c rw - cgroup2 cgroup2 rw\n",
+         true, false, "/b/app", 0, "/app"},
+        {"the path climbs higher than the mount's root", "0::/../../x\n",
+         "30 23 0:26 /.. /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n", false, false, "", 0, ""},
+        {"the mount's root is beside the namespace's, not above", "0::/\n",
+         "30 23 0:26 /../sibling /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n", false, false, "", 0,
+         ""},
+        {"a root of dots that is no climb", "0::/\n",
+         "30 23 0:26 /... /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n", false, false, "", 0, ""},
+    };
+    for (const auto &c : cases) {
+        const auto place = placeIn(c.cgroup);
+        ASSERT_TRUE(place) << c.what;
+        char directory[8192];
+        CgroupMountSearch finder(*place, "", directory);
+        for (std::string_view text = c.mountinfo; const auto line = nextLine(text);)
+            finder.addLine(*line);
+        ASSERT_EQ(finder.found(), c.found) << c.what;
+        if (!c.found) continue;
+        EXPECT_EQ(finder.throughNamespace(), c.throughNamespace) << c.what;
+        EXPECT_EQ(finder.directory(), c.directory) << c.what;
+        if (!c.throughNamespace) continue;
+        EXPECT_EQ(finder.top(), c.directory.size()) << c.what;
+        EXPECT_EQ(finder.levelsAbove(), c.levelsAbove) << c.what;
+        EXPECT_EQ(finder.cgroupPath(), c.path) << c.what;
+    }
+}
+
 TEST(CgroupMounts, UnderAFixtureRoot) {
     const auto found = placeOf(fixture("cgroup/cgroup.hybrid-6.18"),
                                fixture("cgroup/mountinfo.hybrid-6.18"), "/tmp/t");
@@ -399,6 +461,13 @@ class Tree {
             directory = next;
             path.remove_prefix(slash + 1);
         }
+        if (content.starts_with("->")) {  // a link to the rest, which need not exist
+            const bool linked =
+                symlinkat(content.c_str() + 2, directory, std::string(path).c_str()) == 0;
+            close(directory);
+            if (!linked) throw std::runtime_error("cannot link " + std::string(path));
+            return;
+        }
         const int fd = openat(directory, std::string(path).c_str(),
                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         close(directory);
@@ -421,7 +490,7 @@ struct Outcome {
 Outcome outcomeOf(const Tree::Files &files, bool machineHasSwap) {
     const Tree tree(files);
     const auto level = std::make_unique<LimitingLevel>();
-    findLimitingLevel(tree.root(), *level);
+    findLimitingLevel(tree.root(), *level, getpid());
     Outcome outcome{level->found, {}};
     if (level->found == Found::Limit) outcome.figures = readLimitingLevel(*level, machineHasSwap);
     return outcome;
@@ -501,6 +570,31 @@ std::string v1Stat(const std::string &from, const std::string &to) {
 const std::string kSlice = "sys/fs/cgroup/user.slice/user-1000.slice/";
 const std::string kScope = kSlice + "session-3.scope/";
 const std::string kV1Own = "sys/fs/cgroup/memory/session/4add04445c03/";
+
+// A process in a cgroup namespace of its own (unshare -C) that sees only
+// the mount made outside it: its path is "/", the mount's root two levels
+// above; its cgroup is the one of pods/a and pods/b that lists it.
+Tree::Files hiddenNamespace() {
+    const std::string pid = std::to_string(getpid());
+    const std::string a = "sys/fs/cgroup/pods/a/", b = "sys/fs/cgroup/pods/b/";
+    return {
+        {"proc/self/cgroup", "0::/\n"},
+        {"proc/self/mountinfo",
+         "30 23 0:26 /../.. /sys/fs/cgroup rw - cgroup2 cgroup2 rw,nsdelegate\n"},
+        {"sys/fs/cgroup/cgroup.procs", "1\n"},
+        {"sys/fs/cgroup/pods/memory.max", "max\n"},
+        {"sys/fs/cgroup/pods/memory.swap.max", "67108864\n"},
+        {"sys/fs/cgroup/pods/cgroup.procs", ""},
+        {a + "cgroup.procs", "1\n2\n"},
+        {a + "memory.max", "1048576\n"},  // a smaller limit, on someone else's cgroup
+        {b + "cgroup.procs", "7\n" + pid + "\n99\n"},
+        {b + "memory.max", "268435456\n"},
+        {b + "memory.current", "10485760\n"},
+        {b + "memory.swap.current", "1048576\n"},
+        {b + "memory.stat", "inactive_file 4096\n"},
+    };
+}
+const Tree::Files kHiddenNamespace = hiddenNamespace();
 
 // A tree nested depth levels below a v2 mount, limited to 256 MiB at its
 // second level, and the process's /proc/self/cgroup after lines of
@@ -620,11 +714,49 @@ TEST(CgroupTree, FiguresOfEachLayout) {
          false,
          Found::None,
          {}},
-        {"no mount shows the cgroup",
+        {"no mount shows the cgroup: cannot tell",
          with(kV2Host, {{"proc/self/mountinfo", ""}}),
+         true,
+         Found::Unseen,
+         {}},
+        {"no mount, at the top of the first cgroup namespace: nothing can limit",
+         with(kV2Host, {{"proc/self/mountinfo", ""},
+                        {"proc/self/cgroup", "0::/\n"},
+                        {"proc/self/ns/cgroup", "->cgroup:[4026531835]"}}),
          true,
          Found::None,
          {}},
+        {"no mount, at the top of another cgroup namespace: cannot tell",
+         with(kV2Host, {{"proc/self/mountinfo", ""},
+                        {"proc/self/cgroup", "0::/\n"},
+                        {"proc/self/ns/cgroup", "->cgroup:[4026532771]"}}),
+         true,
+         Found::Unseen,
+         {}},
+        {"namespace without a mount of its own: the directory that lists the process",
+         kHiddenNamespace, true, Found::Limit,
+         CgroupMemory{256 * MiB, 10 * MiB, 4096, 64 * MiB, 11 * MiB}},
+        {"the same, and a smaller limit above the namespace's root that the mount shows",
+         with(kHiddenNamespace, {{"sys/fs/cgroup/pods/memory.max", "134217728\n"},
+                                 {"sys/fs/cgroup/pods/memory.current", "20971520\n"},
+                                 {"sys/fs/cgroup/pods/memory.stat", "inactive_file 0\n"}}),
+         true, Found::Limit, CgroupMemory{128 * MiB, 20 * MiB, 0, 64 * MiB, {}}},
+        {"namespace without a mount of its own, the process listed nowhere: cannot tell",
+         with(kHiddenNamespace, {{"sys/fs/cgroup/pods/b/cgroup.procs", "1\n"}}),
+         true,
+         Found::Unseen,
+         {}},
+        {"v1: memory and swap limited below the level that limits memory",
+         with(kV1Hybrid, {{kV1Own + "memory.limit_in_bytes", "9223372036854771712\n"},
+                          {kV1Own + "memory.memsw.limit_in_bytes", "1073741824\n"},
+                          {"sys/fs/cgroup/memory/session/memory.limit_in_bytes", "268435456\n"},
+                          {"sys/fs/cgroup/memory/session/memory.memsw.limit_in_bytes",
+                           "9223372036854771712\n"},
+                          {"sys/fs/cgroup/memory/session/memory.usage_in_bytes", "52428800\n"},
+                          {"sys/fs/cgroup/memory/session/memory.stat",
+                           v1Stat("total_swap 0", "total_swap 1048576")}}),
+         true, Found::Limit,
+         CgroupMemory{256 * MiB, 50 * MiB, 21057536, 768 * MiB, 50 * MiB + 1 * MiB}},
         {"no memory line in /proc/self/cgroup",
          with(kV2Host, {{"proc/self/cgroup", "1:name=systemd:/\n"}}),
          true,

@@ -263,7 +263,7 @@ TEST(SystemFaults, CraftedKernelFiles) {
         return true;
     };
     const auto clockIsLargest = [] { return qzProcSpeed() == INT32_MAX; };
-    // No memory cgroup to be seen: the machine's own figures.
+    // No limit can hold: the machine's own figures.
     const auto memoryIsTheMachines = [] {
         std::ifstream meminfo("/proc/meminfo");
         std::string key;
@@ -286,8 +286,12 @@ TEST(SystemFaults, CraftedKernelFiles) {
                     qzGetMemorySize(4, 2) > 0 && qzGetMemorySize(2, 2) > 0;
          }},
         {"/proc/self/cgroup", "/dev/zero", memoryFails},
-        {"/proc/self/cgroup", "4:memory:/../../escape\n0::/../x\n", memoryIsTheMachines},
-        {"/proc/self/mountinfo", nullptr, memoryIsTheMachines},
+        // A place no mount in sight shows: whether a limit holds cannot be
+        // told, and that is a failure, not the machine's figures.
+        {"/proc/self/cgroup", "4:memory:/../../escape\n0::/../x\n", memoryFails},
+        {"/proc/self/mountinfo", nullptr, memoryFails},
+        // At the top of the whole hierarchy nothing can limit.
+        {"/proc/self/cgroup", "4:memory:/\n0::/\n", memoryIsTheMachines},
         {"/proc/stat", "", timesFail},
         {"/proc/stat", "cpu  1 2 x 4\n", timesFail},
         {"/proc/stat", "/dev/zero", timesFail},

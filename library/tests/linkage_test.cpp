@@ -10,10 +10,11 @@
 namespace {
 
 TEST(Linkage, NeedsOnlyTheLanguageRuntimes) {
-    const std::set<std::string> allowed = {"libc.so.6",      "libm.so.6",
-                                           "libdl.so.2",     "libstdc++.so.6",
-                                           "libgcc_s.so.1",  "ld-linux-x86-64.so.2",
-                                           "libpthread.so.0"};
+    // The dynamic loader by each x86 word size's name.
+    const std::set<std::string> allowed = {"libc.so.6",     "libm.so.6",
+                                           "libdl.so.2",    "libstdc++.so.6",
+                                           "libgcc_s.so.1", "ld-linux-x86-64.so.2",
+                                           "ld-linux.so.2", "libpthread.so.0"};
     FILE *readelf = popen(("readelf -d '" + std::string(QZ_LIBRARY_FILE) + "'").c_str(), "r");
     ASSERT_NE(readelf, nullptr);
     std::array<char, 512> line{};

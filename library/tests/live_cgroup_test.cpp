@@ -8,8 +8,10 @@
 // handed down to it).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -19,6 +21,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -127,7 +130,12 @@ Reading readFigures() {
 // at once, 'w' after a second has passed.
 class Child {
   public:
-    Child() {
+    // prepare: what the child does when told 'p' (answered with a reading
+    // whose load is 1 when it could, 0 when not); 's' reads on until told
+    // anything, and answers how many readings were not 262144 KB or half of
+    // it (in total), the last of them (in load), and how many it made (in
+    // available).
+    explicit Child(std::function<bool()> prepare = {}) {
         int ask[2], answer[2];
         if (pipe(ask) != 0 || pipe(answer) != 0) return;
         pid_ = fork();
@@ -136,11 +144,28 @@ class Child {
             close(answer[0]);
             char command;
             while (read(ask[0], &command, 1) == 1) {
+                Reading reading{};
                 if (command == 'w') {
                     const timespec second{1, 0};
                     nanosleep(&second, nullptr);
                 }
-                const Reading reading = readFigures();
+                if (command == 'p') {
+                    reading.load = prepare && prepare() ? 1 : 0;
+                } else if (command == 's') {
+                    fcntl(ask[0], F_SETFL, O_NONBLOCK);
+                    char stop;
+                    while (read(ask[0], &stop, 1) != 1) {
+                        const std::int32_t total = qzGetMemorySize(2, 1);
+                        if (total != kLimitKilobytes && total != kLimitKilobytes / 2) {
+                            ++reading.totalBytes;
+                            reading.load = total;  // the last wrong one
+                        }
+                        ++reading.availableBytes;
+                    }
+                    fcntl(ask[0], F_SETFL, 0);
+                } else {
+                    reading = readFigures();
+                }
                 if (write(answer[1], &reading, sizeof reading) != sizeof reading) break;
             }
             _exit(0);
@@ -159,6 +184,14 @@ class Child {
         }
     }
     pid_t pid() const { return pid_; }
+
+    // Starts the child on a command it answers later (after tell()).
+    bool tell(char command) { return write(ask_, &command, 1) == 1; }
+    std::optional<Reading> answer() {
+        Reading reading{};
+        if (read(answer_, &reading, sizeof reading) != sizeof reading) return std::nullopt;
+        return reading;
+    }
 
     std::optional<Reading> ask(char command) {
         Reading reading{};
@@ -312,6 +345,122 @@ TEST_F(LiveCgroup, AProcessWhoseCgroupIsRemovedIsToldItsNewLimitAtOnce) {
     const auto after = child.ask('r');
     ASSERT_TRUE(after);
     EXPECT_EQ(after->totalKilobytes, std::min(inLimit_, kLimitKilobytes / 2));
+}
+
+// A process in a cgroup namespace of its own, made below its limited
+// cgroup without mounting anything (unshare -C): its path reads "/", the
+// mount's root lies above it, and it is still told the limit set a level
+// above its namespace's root.
+TEST_F(LiveCgroup, ACgroupNamespaceWithoutAMountOfItsOwn) {
+    TestCgroup inner(limited_->path(), "inner");
+    ASSERT_EQ(inner.problem(), "");
+    Child child([] { return unshare(CLONE_NEWCGROUP) == 0; });
+    ASSERT_GT(child.pid(), 0);
+    if (const auto problem = inner.move(child.pid()); !problem.empty())
+        GTEST_SKIP() << "cannot move a process into the test's cgroup: " << problem;
+    const auto prepared = child.ask('p');
+    ASSERT_TRUE(prepared);
+    if (prepared->load != 1) GTEST_SKIP() << "no cgroup namespace here: " << std::strerror(EPERM);
+    const auto reading = child.ask('r');
+    ASSERT_TRUE(reading);
+    expectLimited(*reading);
+}
+
+// The mount that shows the cgroup listed after more than 8 KiB of mounts
+// (the kernel hands the table over a page at a time): in a private mount
+// namespace, the hierarchy's mount made again after a hundred others.
+TEST_F(LiveCgroup, AMountTableOfManyPages) {
+    char base[] = "/tmp/qz-mounts-XXXXXX";
+    ASSERT_NE(mkdtemp(base), nullptr);
+    const std::string top = own_.top;
+    const bool v1 = own_.v1;
+    Child child([&] {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return false;
+        if (umount2(top.c_str(), MNT_DETACH) != 0) return false;
+        for (int i = 0; i < 100; ++i) {
+            const std::string point =
+                std::string(base) + "/" + std::to_string(i) + std::string(100, 'p');
+            if (mkdir(point.c_str(), 0755) != 0 ||
+                mount("qz-padding", point.c_str(), "tmpfs", 0, "size=4k") != 0)
+                return false;
+        }
+        return v1 ? mount("cgroup", top.c_str(), "cgroup", 0, "memory") == 0
+                  : mount("cgroup2", top.c_str(), "cgroup2", 0, nullptr) == 0;
+    });
+    ASSERT_GT(child.pid(), 0);
+    const auto prepared = child.ask('p');
+    ASSERT_TRUE(prepared);
+    if (prepared->load != 1) {
+        EXPECT_EQ(std::system(("rm -rf " + std::string(base)).c_str()), 0);
+        GTEST_SKIP() << "cannot make a private mount namespace with the hierarchy mounted again";
+    }
+    ASSERT_EQ(limited_->move(child.pid()), "");
+    const auto reading = child.ask('r');
+    ASSERT_TRUE(reading);
+    expectLimited(*reading);
+    EXPECT_EQ(std::system(("rm -rf " + std::string(base)).c_str()), 0);
+}
+
+// A process moved again and again between two limited cgroups, each
+// removed once it has left and made again: whatever the moment it asks
+// (a find may straddle a move and a removal), it is told one of the two
+// limits, never the machine's figures nor nothing.
+TEST_F(LiveCgroup, MovesWithTheOldCgroupRemovedNeverGiveTheMachinesFigures) {
+    if (inLimit_ != kLimitKilobytes) GTEST_SKIP() << "the test runs inside a smaller limit";
+    const std::string parent = limited_->path().substr(0, limited_->path().rfind('/'));
+    const std::string names[2] = {limited_->path(),
+                                  parent + "/qz-live-b-" + std::to_string(getpid())};
+    const std::string limits[2] = {std::to_string(kLimitBytes), std::to_string(kLimitBytes / 2)};
+    const std::string limitFile = limitName_;
+    const auto make = [&](int which) {
+        if (mkdir(names[which].c_str(), 0755) != 0 && errno != EEXIST) return false;
+        return writeText(names[which] + limitFile, limits[which]).empty();
+    };
+    Child child;
+    ASSERT_GT(child.pid(), 0);
+    ASSERT_TRUE(make(0));
+    ASSERT_EQ(limited_->move(child.pid()), "");
+    ASSERT_TRUE(child.tell('s'));
+    int moves = 0;
+    for (int which = 1; moves < 200; ++moves, which ^= 1) {
+        ASSERT_TRUE(make(which)) << names[which];
+        ASSERT_EQ(writeText(names[which] + "/cgroup.procs", std::to_string(child.pid())), "");
+        // The cgroup it left goes at once (it may be busy for a moment).
+        for (int attempt = 0;
+             attempt < 100 && rmdir(names[which ^ 1].c_str()) != 0 && errno == EBUSY; ++attempt)
+            usleep(1000);
+    }
+    ASSERT_TRUE(child.tell('e'));
+    const auto counts = child.answer();
+    ASSERT_TRUE(counts);
+    rmdir(names[1].c_str());
+    EXPECT_GT(counts->availableBytes, 0);
+    EXPECT_EQ(counts->totalBytes, 0)
+        << "of " << counts->availableBytes << " readings over " << moves
+        << " moves; the last wrong one " << counts->load << " KB";
+}
+
+// v1 limits memory and swap together: with the process's own cgroup's
+// memory+swap limit at 1 GiB and 256 MiB of memory allowed a level above,
+// the page file is at most 1 GiB, never the limit plus all of the machine's swap.
+TEST_F(LiveCgroup, V1MemoryAndSwapLimitedBelowTheLimitingLevel) {
+    if (!own_.v1) GTEST_SKIP() << "cgroup v1 only; v2 limits swap apart from memory";
+    if (!exists(limited_->path() + "/memory.memsw.limit_in_bytes"))
+        GTEST_SKIP() << "the kernel does not account swap per cgroup (no memory.memsw files)";
+    if (qzGetMemorySize(6, 2) <= qzGetMemorySize(2, 2))
+        GTEST_SKIP() << "this machine has no swap: the page file is the limit whatever memsw says";
+    TestCgroup inner(limited_->path(), "inner");
+    ASSERT_EQ(inner.problem(), "");
+    ASSERT_EQ(writeText(inner.path() + "/memory.limit_in_bytes", "1073741824"), "");
+    ASSERT_EQ(writeText(inner.path() + "/memory.memsw.limit_in_bytes", "1073741824"), "");
+    Child child;
+    ASSERT_GT(child.pid(), 0);
+    ASSERT_EQ(inner.move(child.pid()), "");
+    const auto reading = child.ask('r');
+    ASSERT_TRUE(reading);
+    expectLimited(*reading);
 }
 
 // A process moved into a cgroup before it runs body, which answers with

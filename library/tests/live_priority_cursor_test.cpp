@@ -6,13 +6,17 @@
 // its helper program, so the host-side cases check what the host sees: its
 // descriptors, signals, children, memory map and the processes reniced.
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
+#include <linux/kcmp.h>
 #include <linux/seccomp.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -32,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -744,6 +749,370 @@ void noProcessesAllowedGivesFailureValues(Session &s) {
     EXPECT_EQ(niceOf(s.client.pid), 0);
 }
 
+// ---- the helper's start, whatever the host --------------------------------
+
+// The helper's parent: the supervisor, a process of the host's own.
+pid_t supervisorOf(pid_t helper) {
+    return parentAndName(helper).first;
+}
+
+// Whether two processes share one address space.
+bool shareMemory(pid_t a, pid_t b) {
+    return syscall(SYS_kcmp, a, b, KCMP_VM, 0, 0) == 0;
+}
+
+// Private_Dirty of a process, in kB, from its smaps_rollup; -1 unread.
+long privateDirtyKb(pid_t pid) {
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    for (std::string line; std::getline(rollup, line);)
+        if (line.rfind("Private_Dirty:", 0) == 0) return std::atol(line.c_str() + 14);
+    return -1;
+}
+
+// A host with 2 GiB resident and one with 30,000 mappings: the calls
+// succeed, and nothing of the host is copied for the helper: the process
+// between host and helper shares the host's memory.
+void largeHostsAreNotCopied(Session &s) {
+    const std::int32_t window = s.windows.window;
+    for (const int shape : {0, 1}) {
+        EXPECT_EQ(qz::test::runInChild([window, shape] {
+                      if (shape == 0) {
+                          const std::size_t size = std::size_t{2} << 30;
+                          void *big = mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+                          if (big == MAP_FAILED) return 2;
+                      } else {
+                          const long page = sysconf(_SC_PAGESIZE);
+                          for (int i = 0; i < 30000; ++i) {
+                              // Alternate protections keep the mappings apart.
+                              if (mmap(nullptr, static_cast<std::size_t>(page),
+                                       i % 2 ? PROT_READ : PROT_READ | PROT_WRITE,
+                                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) == MAP_FAILED)
+                                  return 3;
+                          }
+                      }
+                      if (qzSetPriorityIdle(window) == 0) return 4;
+                      if (qzShowCursor(0) != -1) return 5;
+                      const auto hiding = helpersOf(getpid());
+                      if (hiding.size() != 1) return 6;
+                      if (!shareMemory(getpid(), supervisorOf(hiding[0]))) return 7;
+                      if (qzShowCursor(1) != 0) return 8;
+                      return 0;
+                  }),
+                  0)
+            << (shape == 0 ? "2 GiB resident" : "30,000 mappings");
+        EXPECT_EQ(niceOf(s.client.pid), 19);
+    }
+}
+
+// The host rewrites 256 MB while the pointer is hidden: none of it becomes
+// memory of the library's processes (the supervisor's is the host's own).
+void rewrittenHostMemoryIsNotKeptWhileHidden(Session &) {
+    const std::size_t size = std::size_t{256} << 20;
+    auto *block = static_cast<char *>(
+        mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(block, MAP_FAILED);
+    std::memset(block, 1, size);
+    ASSERT_EQ(qzShowCursor(0), -1);
+    const auto hiding = helpersOf(getpid());
+    ASSERT_EQ(hiding.size(), 1u);
+    std::memset(block, 2, size);
+    const pid_t supervisor = supervisorOf(hiding[0]);
+    EXPECT_TRUE(shareMemory(getpid(), supervisor)) << "the supervisor has memory of its own";
+    const long helperKb = privateDirtyKb(hiding[0]);
+    EXPECT_GE(helperKb, 0);
+    EXPECT_LT(helperKb, 64 * 1024) << "the helper holds a copy of the host";
+    EXPECT_EQ(qzShowCursor(1), 0);
+    munmap(block, size);
+}
+
+// A subreaper host, and pid 1 of a pid namespace: the kernel hands them
+// every orphan below them. Against a server that never answers, each call
+// runs to its deadline and its helper is killed there: still no SIGCHLD,
+// and waitpid(-1) finds no child at all.
+int quietAgainstASilentServer() {
+    struct sigaction action {};
+    action.sa_handler = countChildSignal;
+    sigaction(SIGCHLD, &action, nullptr);
+    if (qzSetPriorityIdle(0x200001) != 0) return 10;
+    if (qzShowCursor(0) != -1 || qzShowCursor(1) != 0) return 11;
+    std::this_thread::sleep_for(100ms);  // time for any late signal
+    if (childSignals.load() != 0) return 12;
+    errno = 0;
+    if (waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD) return 13;
+    return 0;
+}
+
+void reapingHostsSeeNothingAtTheDeadline(Session &) {
+    EXPECT_EQ(qz::test::runInChild([] {
+                  if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) return 2;
+                  return quietAgainstASilentServer();
+              }),
+              0)
+        << "subreaper host";
+    const int status = qz::test::runInChild([] {
+        if (unshare(CLONE_NEWPID) != 0) return qz::test::kChildSkipped;
+        return qz::test::runInChild([] {
+            if (getpid() != 1) return 3;
+            return quietAgainstASilentServer();
+        });
+    });
+    QZ_SKIP_IF_CHILD_SKIPPED(status, "no pid namespace of its own here");
+    EXPECT_EQ(status, 0) << "pid 1 host";
+}
+
+// RLIMIT_NOFILE 8 with the standard streams open: five descriptors free.
+void fewDescriptorsAreEnough(Session &s) {
+    const std::int32_t window = s.windows.window;
+    EXPECT_EQ(qz::test::runInChild([window] {
+                  syscall(SYS_close_range, 3, ~0U, 0);
+                  const rlimit eight{8, 8};
+                  if (setrlimit(RLIMIT_NOFILE, &eight) != 0) return 2;
+                  if (qzSetPriorityIdle(window) == 0) return 3;
+                  if (qzShowCursor(0) != -1 || helpersOf(getpid()).size() != 1) return 4;
+                  if (qzShowCursor(1) != 0 || !helpersOf(getpid()).empty()) return 5;
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(niceOf(s.client.pid), 19);
+}
+
+// clone3 turned away with ENOSYS, as container runtimes' default filters
+// do: the older clone starts the supervisor and the helper.
+void withoutClone3TheOlderCloneServes(Session &s) {
+    const std::int32_t window = s.windows.window;
+    EXPECT_EQ(qz::test::runInChild([window] {
+                  sock_filter rules[] = {
+                      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+                      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 0, 1),
+                      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+                      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+                  };
+                  const sock_fprog program{static_cast<unsigned short>(std::size(rules)), rules};
+                  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                      prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+                      return 2;
+                  if (syscall(SYS_clone3, nullptr, 0) != -1 || errno != ENOSYS) return 3;
+                  if (qzSetPriorityIdle(window) == 0) return 4;
+                  if (qzShowCursor(0) != -1 || helpersOf(getpid()).size() != 1) return 5;
+                  if (qzShowCursor(1) != 0 || !helpersOf(getpid()).empty()) return 6;
+                  return 0;
+              }),
+              0);
+    EXPECT_EQ(niceOf(s.client.pid), 19);
+}
+
+// Another thread forks during a priority call, and its children hold a copy
+// of the call's channel far past the deadline: the helper still learns the
+// call is over when it is, so the call ends before its deadline.
+void forkDuringAPriorityCallDoesNotStretchIt(Session &s) {
+    std::atomic<bool> done{false};
+    std::vector<pid_t> children;
+    std::thread forker([&] {
+        while (!done) {
+            const pid_t child = fork();
+            if (child == 0) {
+                std::this_thread::sleep_for(3s);
+                _exit(0);
+            }
+            if (child > 0) children.push_back(child);
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    const auto began = Clock::now();
+    const std::int32_t set = qzSetPriorityIdle(s.windows.window);
+    const auto took = Clock::now() - began;
+    done = true;
+    forker.join();
+    for (const pid_t child : children) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    EXPECT_NE(set, 0);
+    EXPECT_LT(took, 1500ms) << "the call ran to its deadline";
+    EXPECT_FALSE(children.empty());
+}
+
+// The host execs while the pointer is hidden: the helper ends, the pointer
+// comes back on the server, and the new program runs on.
+void hostExecWhileHiddenShowsThePointer(Session &s) {
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t host = fork();
+    ASSERT_GE(host, 0);
+    if (host == 0) {
+        pid_t helper = 0;
+        if (qzShowCursor(0) == -1 && helpersOf(getpid()).size() == 1)
+            helper = helpersOf(getpid())[0];
+        (void)!write(report[1], &helper, sizeof helper);
+        execlp("sleep", "sleep", "3", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(report[1]);
+    pid_t helper = 0;
+    ASSERT_EQ(read(report[0], &helper, sizeof helper), static_cast<ssize_t>(sizeof helper));
+    close(report[0]);
+    ASSERT_GT(helper, 0) << "the host did not hide the pointer";
+    const int watch = pidfdOf(helper);
+    EXPECT_TRUE(watch < 0 || endsWithin(watch, 1000ms)) << "the helper outlived the exec";
+    if (watch >= 0) close(watch);
+    EXPECT_FALSE(clientsOf(s.display).count(helper));
+    EXPECT_EQ(parentAndName(host).second, "sleep");  // the new program runs on
+    kill(host, SIGKILL);
+    waitpid(host, nullptr, 0);
+}
+
+// The host in a pid namespace of its own that still sees its parent's /proc
+// (unshare -p -f without remounting it): /proc numbers processes otherwise
+// than the host does, and the pointer still comes back at 0, with no
+// descriptor left behind.
+int openDescriptors() {
+    int count = 0;
+    DIR *fds = opendir("/proc/self/fd");
+    if (!fds) return -1;
+    while (const dirent *entry = readdir(fds)) count += entry->d_name[0] != '.';
+    closedir(fds);
+    return count;
+}
+
+void hidingEndsUnderAnotherNamespacesProc(Session &s) {
+    const std::string display = s.display;
+    const int status = qz::test::runInChild([display] {
+        if (unshare(CLONE_NEWPID) != 0) return qz::test::kChildSkipped;
+        return qz::test::runInChild([display] {
+            const int before = openDescriptors();
+            for (int pair = 0; pair < 3; ++pair) {
+                if (qzShowCursor(0) != -1) return 2;
+                if (qzShowCursor(1) != 0) return 3;
+            }
+            if (openDescriptors() != before) return 4;
+            return 0;
+        });
+    });
+    QZ_SKIP_IF_CHILD_SKIPPED(status, "no pid namespace of its own here");
+    EXPECT_EQ(status, 0);
+    // The server lost every hiding helper.
+    for (const pid_t client : clientsOf(display))
+        EXPECT_NE(parentAndName(client).second, "qztalvex-x11");
+}
+
+// The library loaded from other directories: one whose name holds a
+// newline (where /proc/self/maps writes "\012", which names another
+// directory, one with a program of somebody else's in it), and one that
+// anybody may write to. The helper is run from the first, from neither
+// impostor, and not at all from the second.
+struct LibraryCopy {
+    std::string directory;
+    bool made = false;
+};
+
+LibraryCopy copyLibraryTo(const std::string &directory, mode_t mode) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(directory + "/qztalvex", error);
+    fs::copy_file(std::string(QZ_LIBRARY_DIR) + "/libqztalvex.so", directory + "/libqztalvex.so",
+                  fs::copy_options::overwrite_existing, error);
+    if (error) return {directory, false};
+    fs::copy_file(std::string(QZ_LIBRARY_DIR) + "/qztalvex/qztalvex-x11",
+                  directory + "/qztalvex/qztalvex-x11", fs::copy_options::overwrite_existing,
+                  error);
+    chmod(directory.c_str(), mode);
+    return {directory, !error};
+}
+
+// A program that leaves a mark where it was run from.
+void plantImpostor(const std::string &directory, const std::string &mark) {
+    std::filesystem::create_directories(directory + "/qztalvex");
+    const std::string program = directory + "/qztalvex/qztalvex-x11";
+    std::ofstream(program) << "#!/bin/sh\ntouch '" << mark << "'\n";
+    chmod(program.c_str(), 0755);
+}
+
+// qzSetPriorityIdle of the copy, in a child: its result, or -1.
+int idleThroughCopy(const std::string &directory, std::int32_t window) {
+    return qz::test::runInChild([&directory, window] {
+        void *library = dlopen((directory + "/libqztalvex.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library) return 90;
+        auto *idle =
+            reinterpret_cast<std::int32_t (*)(std::int32_t)>(dlsym(library, "qzSetPriorityIdle"));
+        Dl_info info{};
+        if (!idle || dladdr(reinterpret_cast<void *>(idle), &info) == 0 ||
+            std::string(info.dli_fname).find(directory) != 0)
+            return 91;  // not the copy that was asked for
+        return idle(window) != 0 ? 1 : 0;
+    });
+}
+
+void libraryDirectoriesAreChecked(Session &s) {
+    char top[] = "/tmp/qz-libdir-XXXXXX";
+    ASSERT_NE(mkdtemp(top), nullptr);
+    chmod(top, 0755);
+    const std::string mark = std::string(top) + "/impostor-ran";
+
+    const LibraryCopy open = copyLibraryTo(std::string(top) + "/open", 01777);
+    ASSERT_TRUE(open.made);
+    EXPECT_EQ(idleThroughCopy(open.directory, s.windows.window), 0) << "world-writable directory";
+    EXPECT_EQ(niceOf(s.client.pid), 0);
+
+    const LibraryCopy newline = copyLibraryTo(std::string(top) + "/a\nb", 0755);
+    ASSERT_TRUE(newline.made);
+    plantImpostor(std::string(top) + "/a\\012b", mark);
+    EXPECT_EQ(idleThroughCopy(newline.directory, s.windows.window), 1) << "newline in the name";
+    EXPECT_EQ(niceOf(s.client.pid), 19);
+    EXPECT_FALSE(std::filesystem::exists(mark)) << "a program beside another directory ran";
+    std::filesystem::remove_all(top);
+}
+
+// A client of another user makes a window, leaves its connection to a
+// child and ends; its id goes to a process of a third user that never
+// spoke to X. The server still names the id: nobody is reniced.
+void reusedOwnerIdReachesNobody(Session &s) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run clients as other users and pick ids";
+    Windows windows;
+    Spawned owner = startWindowClient(windows, {"0", "65534", "keep"});
+    ASSERT_NE(windows.window, 0) << "the client of user nobody did not start";
+    const pid_t gone = owner.pid;
+    waitpid(gone, nullptr, 0);  // it has left its connection behind
+    owner.pid = -1;
+    EXPECT_TRUE(clientsOf(s.display).count(gone)) << "the server no longer names the id";
+    pid_t newcomer = -1;
+    for (int attempt = 0; attempt < 50 && newcomer != gone; ++attempt) {
+        if (newcomer > 0) {
+            kill(newcomer, SIGKILL);
+            waitpid(newcomer, nullptr, 0);
+        }
+        std::ofstream("/proc/sys/kernel/ns_last_pid") << gone - 1 << std::flush;
+        newcomer = fork();
+        if (newcomer == 0) {
+            if (setgid(65533) != 0 || setuid(65533) != 0) _exit(2);
+            for (;;) pause();
+        }
+    }
+    if (newcomer == gone) {
+        EXPECT_EQ(qzSetPriorityIdle(windows.window), 0);
+        EXPECT_EQ(niceOf(newcomer), 0) << "the newcomer was reniced";
+    }
+    kill(newcomer, SIGKILL);
+    waitpid(newcomer, nullptr, 0);
+    close(owner.toChild);  // the keeper leaves
+    close(owner.fromChild);
+    if (newcomer != gone) GTEST_SKIP() << "the freed id went to another process each time";
+}
+
+// Inside a user namespace that maps nobody, the server's user and the
+// caller's both show as the overflow uid: not the caller's own server.
+void overflowUidIsNobodysOwn(Session &s) {
+    const std::int32_t window = s.windows.window;
+    const int status = qz::test::runInChild([window] {
+        if (unshare(CLONE_NEWUSER) != 0) return qz::test::kChildSkipped;
+        if (geteuid() != 65534) return 2;
+        return qzSetPriorityIdle(window) == 0 ? 0 : 3;
+    });
+    QZ_SKIP_IF_CHILD_SKIPPED(status, "no user namespace here");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(niceOf(s.client.pid), 0);
+}
+
 struct Case {
     const char *name;
     unsigned servers;
@@ -774,6 +1143,17 @@ const Case kCases[] = {
     {"BadServerGivesFailureValues", Silent | Refusing | Lying, badServerGivesFailureValues},
     {"EightThreadsAgainstASilentServer", Silent, eightThreadsAgainstASilentServer},
     {"SigpipeDuringACallReachesTheHost", Silent, sigpipeDuringACallReachesTheHost},
+    {"LargeHostsAreNotCopied", Xvfb, largeHostsAreNotCopied},
+    {"RewrittenHostMemoryIsNotKeptWhileHidden", Xvfb, rewrittenHostMemoryIsNotKeptWhileHidden},
+    {"ReapingHostsSeeNothingAtTheDeadline", Silent, reapingHostsSeeNothingAtTheDeadline},
+    {"FewDescriptorsAreEnough", kReal, fewDescriptorsAreEnough},
+    {"WithoutClone3TheOlderCloneServes", Xvfb, withoutClone3TheOlderCloneServes},
+    {"ForkDuringAPriorityCallDoesNotStretchIt", kReal, forkDuringAPriorityCallDoesNotStretchIt},
+    {"HostExecWhileHiddenShowsThePointer", kReal, hostExecWhileHiddenShowsThePointer},
+    {"HidingEndsUnderAnotherNamespacesProc", Xvfb, hidingEndsUnderAnotherNamespacesProc},
+    {"LibraryDirectoriesAreChecked", Xvfb, libraryDirectoriesAreChecked},
+    {"ReusedOwnerIdReachesNobody", Xvfb, reusedOwnerIdReachesNobody},
+    {"OverflowUidIsNobodysOwn", Xvfb, overflowUidIsNobodysOwn},
 };
 
 struct Row {

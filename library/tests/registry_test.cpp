@@ -185,8 +185,9 @@ TEST(RegistryKeys, ClosedAndForgedHandlesAreInvalid) {
     // A live handle with its bits nudged names no open key.
     HKEY live = openProcessorKey();
     const auto bits = reinterpret_cast<std::uintptr_t>(live);
-    for (std::uintptr_t change :
-         {std::uintptr_t{1}, std::uintptr_t{4}, std::uintptr_t{1} << 10, std::uintptr_t{1} << 40})
+    constexpr std::uintptr_t kTopBit = std::uintptr_t{1} << (sizeof(std::uintptr_t) * 8 - 1);
+    for (std::uintptr_t change : {std::uintptr_t{1}, std::uintptr_t{4}, std::uintptr_t{1} << 10,
+                                  std::uintptr_t{1} << 30, kTopBit})
         EXPECT_EQ(querySpeed(reinterpret_cast<HKEY>(bits ^ change), &speed), ERROR_INVALID_HANDLE);
     EXPECT_EQ(querySpeed(live, &speed), ERROR_SUCCESS);
     EXPECT_EQ(RegCloseKey(live), ERROR_SUCCESS);

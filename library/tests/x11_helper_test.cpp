@@ -10,7 +10,10 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client_ids.h"
@@ -18,6 +21,7 @@
 #include "pidfd.h"
 #include "platform.h"
 #include "setup_check.h"
+#include "unix_diag.h"
 #include "window_owner.h"
 
 namespace {
@@ -75,6 +79,8 @@ TEST(SetupBlock, LyingLengthsAreTurnedAway) {
         {"a depth count of 255", 40 + 8 + 56 + 39, 1, 255},
         {"65535 visuals", 40 + 8 + 56 + 40 + 2, 2, 65535},
         {"a block longer than sent", 6, 2, 0x4000},
+        {"a block shorter than its fixed part", 6, 2, 0},
+        {"a block of 36 bytes", 6, 2, 7},
     };
     for (const Lie &lie : lies) {
         Bytes b = setupBlock(5, 7, 1, 2);
@@ -85,6 +91,67 @@ TEST(SetupBlock, LyingLengthsAreTurnedAway) {
     EXPECT_FALSE(qz::x11::rootOfScreen(nullptr, 0, 0));
     const Bytes b = setupBlock(0, 0, 1, 0);
     EXPECT_FALSE(qz::x11::rootOfScreen(b.data(), 39, 0));  // shorter than the fixed part
+}
+
+Bytes fixture(const std::string &name) {
+    std::ifstream file(std::string(QZ_FIXTURES) + "/x11/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), {});
+}
+
+TEST(SetupBlock, ACapturedShapeOfXvfbs) {
+    const Bytes b = fixture("setup.xvfb-one-screen");  // the fuzzer's screen byte first
+    ASSERT_GT(b.size(), 41u);
+    EXPECT_EQ(qz::x11::rootOfScreen(b.data() + 1, b.size() - 1, 0), 0x1d9u);
+    EXPECT_FALSE(qz::x11::rootOfScreen(b.data() + 1, b.size() - 2, 0));  // one byte short
+}
+
+std::vector<qz::x11::UnixSocket> diagOf(const Bytes &b, qz::x11::DiagPart &part) {
+    std::vector<qz::x11::UnixSocket> sockets;
+    part = qz::x11::readUnixDiag(
+        b.data(), b.size(),
+        [](const qz::x11::UnixSocket &socket, void *into) {
+            static_cast<std::vector<qz::x11::UnixSocket> *>(into)->push_back(socket);
+        },
+        &sockets);
+    return sockets;
+}
+
+TEST(SocketTable, SocketsNamesAndPeers) {
+    const Bytes dump = fixture("unix_diag.dump");
+    qz::x11::DiagPart part;
+    auto sockets = diagOf(dump, part);
+    EXPECT_EQ(part, qz::x11::DiagPart::Done);
+    ASSERT_EQ(sockets.size(), 2u);
+    EXPECT_EQ(sockets[0].inode, 1001u);
+    EXPECT_EQ(sockets[0].peer, 2002u);
+    EXPECT_EQ(sockets[0].name, std::string_view("\0/tmp/.X11-unix/X5", 18));
+    EXPECT_EQ(sockets[1].inode, 2002u);
+    EXPECT_EQ(sockets[1].peer, 1001u);
+    EXPECT_TRUE(sockets[1].name.empty());
+    // Without the end record: more to come.
+    const Bytes open(dump.begin(), dump.end() - 20);
+    sockets = diagOf(open, part);
+    EXPECT_EQ(part, qz::x11::DiagPart::More);
+    EXPECT_EQ(sockets.size(), 2u);
+    // Cut inside a record, a record claiming more than the datagram, an
+    // attribute claiming more than its record, an error record.
+    struct Broken {
+        const char *what;
+        std::size_t at;
+        std::uint16_t value;  // written at `at`; 0: the datagram is cut there
+    };
+    const Broken broken[] = {
+        {"cut inside a record", 30, 0},
+        {"record longer than the datagram", 0, 4096},
+        {"attribute longer than its record", 32, 0x0fff},
+        {"an error record", 4, 2},
+    };
+    for (const Broken &b : broken) {
+        Bytes bad(dump.begin(), b.value == 0 ? dump.begin() + static_cast<long>(b.at) : dump.end());
+        if (b.value != 0) put16(bad, b.at, b.value);
+        diagOf(bad, part);
+        EXPECT_EQ(part, qz::x11::DiagPart::Bad) << b.what;
+    }
 }
 
 // A QueryClientIds reply with the given (client, mask, value words).
@@ -129,18 +196,78 @@ TEST(ProcessMap, TheFileMappedAtAnAddress) {
         const char *file;
     };
     const Row rows[] = {
-        {"7f0000001000-7f0000002000 r-xp 00001000 fd:01 1234   /usr/lib/libqztalvex.so.1.0.0",
-         0x7f0000001800, "/usr/lib/libqztalvex.so.1.0.0"},
-        {"7f0000001000-7f0000002000 r-xp 00001000 fd:01 1234   /usr/lib/libqztalvex.so.1.0.0",
-         0x7f0000002000, ""},
-        {"7f0000001000-7f0000002000 r-xp 00001000 fd:01 1234   /opt/a dir/lib.so (deleted)",
-         0x7f0000001000, "/opt/a dir/lib.so"},
-        {"7f0000001000-7f0000002000 rw-p 00000000 00:00 0 ", 0x7f0000001000, ""},
+        {"f7001000-f7002000 r-xp 00001000 fd:01 1234   /usr/lib/libqztalvex.so.1.0.0", 0xf7001800,
+         "/usr/lib/libqztalvex.so.1.0.0"},
+        {"f7001000-f7002000 r-xp 00001000 fd:01 1234   /usr/lib/libqztalvex.so.1.0.0", 0xf7002000,
+         ""},
+        {"f7001000-f7002000 r-xp 00001000 fd:01 1234   /opt/a dir/lib.so (deleted)", 0xf7001000,
+         "/opt/a dir/lib.so"},
+        {"f7001000-f7002000 rw-p 00000000 00:00 0 ", 0xf7001000, ""},
         {"7ffc0000-7ffd0000 rw-p 00000000 00:00 0      [stack]", 0x7ffc0000, ""},
         {"garbage", 0, ""},
     };
     for (const Row &row : rows)
         EXPECT_EQ(qz::os::fileMappedAt(row.line, row.address), row.file) << row.line;
+    // An address wider than the program's own words cannot be where it is
+    // mapped: a 32-bit program finds nothing on such a line.
+    constexpr std::string_view wide =
+        "7f0000001000-7f0000002000 r-xp 00001000 fd:01 1234   /usr/lib/libqztalvex.so.1.0.0";
+    if constexpr (sizeof(std::uintptr_t) >= 8) {
+        EXPECT_EQ(qz::os::fileMappedAt(wide, static_cast<std::uintptr_t>(0x7f0000001800)),
+                  "/usr/lib/libqztalvex.so.1.0.0");
+    } else {
+        for (const std::uintptr_t address :
+             {std::uintptr_t{0}, std::uintptr_t{0x1800}, UINTPTR_MAX})
+            EXPECT_EQ(qz::os::fileMappedAt(wide, address), "") << address;
+    }
+}
+
+TEST(ProcessMap, TheRangeOfTheMappingAtAnAddress) {
+    // The range names the mapping in /proc/self/map_files; an escaped
+    // newline in the name does not matter.
+    EXPECT_EQ(qz::os::rangeMappedAt(
+                  "f7001000-f7002000 r-xp 00001000 fd:01 1234   /opt/a\\012b/lib.so", 0xf7001800),
+              "f7001000-f7002000");
+    EXPECT_EQ(qz::os::rangeMappedAt("f7001000-f7002000 rw-p 00000000 00:00 0 ", 0xf7001800), "");
+    EXPECT_EQ(
+        qz::os::rangeMappedAt("f7001000-f7002000 r-xp 00001000 fd:01 1234   /usr/lib/lib.so", 0x10),
+        "");
+    if constexpr (sizeof(std::uintptr_t) >= 8) {
+        EXPECT_EQ(qz::os::rangeMappedAt(
+                      "7f0000001000-7f0000002000 r-xp 00001000 fd:01 1234   /usr/lib/lib.so",
+                      static_cast<std::uintptr_t>(0x7f0000001800)),
+                  "7f0000001000-7f0000002000");
+    }
+}
+
+TEST(HelperPath, WhoMayHavePutAPartOfIt) {
+    struct Row {
+        uid_t owner;
+        mode_t mode;
+        mode_t type;
+        uid_t caller;
+        bool trusted;
+    };
+    constexpr uid_t kOverflow = 65534;
+    const Row rows[] = {
+        {0, S_IFDIR | 0755, S_IFDIR, 1000, true},                // root's
+        {1000, S_IFDIR | 0700, S_IFDIR, 1000, true},             // the caller's own
+        {1001, S_IFDIR | 0755, S_IFDIR, 1000, false},            // another user's
+        {0, S_IFDIR | 01777, S_IFDIR, 0, false},                 // a sticky /tmp
+        {0, S_IFDIR | 0775, S_IFDIR, 0, false},                  // group-writable
+        {0, S_IFREG | 0755, S_IFDIR, 0, false},                  // not a directory
+        {0, S_IFREG | 0757, S_IFREG, 0, false},                  // a program others may change
+        {1000, S_IFREG | 0755, S_IFREG, 1000, true},             // the caller's program
+        {kOverflow, S_IFREG | 0755, S_IFREG, kOverflow, false},  // an unmapped owner
+        {kOverflow, S_IFDIR | 0755, S_IFDIR, 0, false},
+    };
+    for (const Row &row : rows) {
+        struct stat entry {};
+        entry.st_uid = row.owner;
+        entry.st_mode = row.mode;
+        EXPECT_EQ(qz::os::trustworthy(entry, row.type, row.caller, kOverflow), row.trusted)
+            << row.owner << " " << std::oct << row.mode << " as " << std::dec << row.caller;
+    }
 }
 
 TEST(ProcessMap, TheHelperBesideThisProgram) {
@@ -173,7 +300,7 @@ TEST(Pidfd, KeptNumbersProvedOrNot) {
     EXPECT_TRUE(qz::os::stillKept(kept));
     EXPECT_FALSE(qz::os::pidfdExited(kept.fd));
     auto other = kept;
-    other.pid = child + 1;
+    other.pidInProc = kept.pidInProc + 1;
     EXPECT_FALSE(qz::os::stillKept(other));  // a pidfd, but for another process
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
@@ -238,17 +365,24 @@ TEST(OwnerAnswer, BelievedFromTheCallersOwnUserOrRoot) {
     };
     const std::uint32_t done = qz::x11::kComplete;
     const Row rows[] = {
-        {4242, 1000, done, 1000, true},   {4242, 0, done, 1000, true},
-        {4242, 65534, done, 1000, false}, {4242, 65534, done, 0, false},
-        {4242, 1000, done, 0, false},     {0, 1000, done, 1000, false},
-        {0x80000000u, 0, done, 0, false}, {4242, 1000, 0, 1000, false},
+        {4242, 1000, done, 1000, true},
+        {4242, 0, done, 1000, true},
+        {4242, 65534, done, 1000, false},
+        {4242, 65534, done, 0, false},
+        {4242, 1000, done, 0, false},
+        {0, 1000, done, 1000, false},
+        {0x80000000u, 0, done, 0, false},
+        {4242, 1000, 0, 1000, false},
+        // In a user namespace an unmapped server's owner and an unmapped
+        // caller both show as the overflow uid: not the same user.
+        {4242, 65534, done, 65534, false},
     };
     for (const Row &row : rows) {
         qz::x11::OwnerAnswer answer;
         answer.ownerPid = row.owner;
         answer.serverUid = row.serverUid;
         answer.complete = row.complete;
-        EXPECT_EQ(qz::os::believable(answer, row.caller), row.believed)
+        EXPECT_EQ(qz::os::believable(answer, row.caller, 65534), row.believed)
             << row.owner << " " << row.serverUid << " " << row.caller;
     }
 }

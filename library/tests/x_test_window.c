@@ -3,12 +3,14 @@
  * prints "<window> <bare window> <root window>" on one line and stays
  * connected until its standard input closes.
  *
- * x_test_window [claimed-pid [uid]]: the property names claimed-pid instead,
- * and the client first becomes user uid (as root). */
+ * x_test_window [claimed-pid [uid [keep]]]: the property names claimed-pid
+ * instead, and the client first becomes user uid (as root); with "keep" it
+ * leaves its connection to a child and ends once it has printed the ids. */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 int main(int argc, char **argv) {
@@ -39,6 +41,7 @@ int main(int argc, char **argv) {
 
     printf("%lu %lu %lu\n", window, bare, root);
     fflush(stdout);
+    if (argc > 3 && strcmp(argv[3], "keep") == 0 && fork() != 0) _exit(0);
 
     char byte;
     while (read(0, &byte, 1) > 0) {

@@ -1,8 +1,11 @@
 #include "display.h"
 
 #include <sys/socket.h>
+#include <sys/un.h>
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "setup_check.h"
 
@@ -23,6 +26,28 @@ Display::Display() {
         return;
     serverUid_ = peer.uid;
     serverPid_ = peer.pid;
+    sockaddr_un address{};
+    socklen_t length = sizeof address;
+    if (getpeername(xcb_get_file_descriptor(connection_), reinterpret_cast<sockaddr *>(&address),
+                    &length) == 0 &&
+        address.sun_family == AF_UNIX && length > offsetof(sockaddr_un, sun_path) &&
+        length <= sizeof address) {
+        const std::string_view name(address.sun_path, length - offsetof(sockaddr_un, sun_path));
+        // The same display's other form: "\0/tmp/.X11-unix/X0" and
+        // "/tmp/.X11-unix/X0", which the kernel keeps with its zero.
+        std::string_view bare = name;
+        if (!bare.empty() && bare.front() == '\0') bare.remove_prefix(1);
+        while (!bare.empty() && bare.back() == '\0') bare.remove_suffix(1);
+        if (!bare.empty() && bare.size() + 2 <= sizeof address_[0]) {
+            std::memcpy(address_[0] + 1, bare.data(), bare.size());  // abstract
+            names_[0] = std::string_view(address_[0], bare.size() + 1);
+            std::memcpy(address_[1], bare.data(), bare.size());  // path, with its zero
+            names_[1] = std::string_view(address_[1], bare.size() + 1);
+            std::memcpy(address_[2], bare.data(), bare.size());  // path, without
+            names_[2] = std::string_view(address_[2], bare.size());
+            nameCount_ = 3;
+        }
+    }
     idMask_ = setup->resource_id_mask;
     ownClient_ = setup->resource_id_base & ~idMask_;
     root_ = *root;

@@ -5,7 +5,9 @@
 #include <sys/types.h>
 #include <xcb/xcb.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace qz::x11 {
 
@@ -27,6 +29,11 @@ class Display {
     // The process at the other end of the socket, as the kernel tells it.
     uid_t serverUid() const { return serverUid_; }
     pid_t serverPid() const { return serverPid_; }
+    // The addresses the server listens on for local clients: the one this
+    // connection reached, and its twin (abstract and path forms of one
+    // display's socket).
+    const std::string_view *serverNames() const { return names_; }
+    std::size_t serverNameCount() const { return nameCount_; }
     // A request the server answers: once it is back, everything sent before
     // it has been done.
     bool roundTrip() const;
@@ -38,6 +45,9 @@ class Display {
     std::uint32_t ownClient_ = 0;
     uid_t serverUid_ = 0;
     pid_t serverPid_ = 0;
+    char address_[3][112] = {};
+    std::string_view names_[3];
+    std::size_t nameCount_ = 0;
 };
 
 }  // namespace qz::x11

@@ -4,8 +4,8 @@
 // hides it, says so, and stays until the library ends it (SIGTERM: it
 // shows the pointer first, so that it is back when the library's call
 // returns), until the host process ends (the pidfd the library passed
-// turns readable), or
-// until the server drops the connection.
+// turns readable) or execs (the library's end of the channel, close-on-exec,
+// closes), or until the server drops the connection.
 
 #include "hide.h"
 
@@ -39,15 +39,18 @@ bool speaksXfixes4(const Display &x) {
 enum class Woken { Host, Term, Server };
 
 Woken waitForEnd(const Display &x, int host, int term) {
-    pollfd fds[] = {
-        {host, POLLIN, 0}, {term, POLLIN, 0}, {xcb_get_file_descriptor(x.get()), POLLIN, 0}};
+    pollfd fds[] = {{host, POLLIN, 0},
+                    {term, POLLIN, 0},
+                    {xcb_get_file_descriptor(x.get()), POLLIN, 0},
+                    {kChannelFd, POLLIN, 0}};
     for (;;) {
-        if (poll(fds, 3, -1) < 0) {
+        if (poll(fds, 4, -1) < 0) {
             if (errno == EINTR) continue;
             return Woken::Server;
         }
-        if (fds[0].revents) return Woken::Host;
         if (fds[1].revents) return Woken::Term;
+        // The library never writes here again: anything readable is the end.
+        if (fds[0].revents || fds[3].revents) return Woken::Host;
         if (fds[2].revents) {
             // Events nobody asked for, or the end of the connection.
             while (xcb_generic_event_t *event = xcb_poll_for_event(x.get())) std::free(event);
@@ -72,7 +75,6 @@ int hidePointer() {
     xcb_xfixes_hide_cursor(x.get(), x.root());
     if (!x.roundTrip()) return 1;
     if (send(kChannelFd, &kHidden, 1, MSG_NOSIGNAL) != 1) return 1;
-    close(kChannelFd);
     alarm(0);  // from here on the helper lives as long as the pointer stays hidden
 
     if (waitForEnd(x, hostFd, termFd) == Woken::Term) {

@@ -6,6 +6,14 @@
 // front of it) and its answer is worth nothing. Only where the server lacks
 // the query does the window's _NET_WM_PID stand in, which any client can
 // write. Windows the server made itself (the root) have no owner.
+//
+// A process id is only what the server noted when the client connected:
+// that client may have left its connection to a child and ended, and its
+// id gone to a newcomer. So the library, holding a pidfd for the id, asks
+// again with the id: the helper then says whether that process now holds
+// a connection to this server (a socket whose other end is bound to the
+// address the server listens on), and a process that holds none is not
+// believed to be the owner.
 
 #include "owner.h"
 
@@ -20,6 +28,7 @@
 
 #include "client_ids.h"
 #include "display.h"
+#include "unix_diag.h"
 #include "x11_helper_protocol.h"
 
 namespace qz::x11 {
@@ -89,14 +98,24 @@ std::uint32_t ownerPid(const Display &x, std::uint32_t window) {
     return pid <= INT_MAX ? pid : 0;
 }
 
-bool readAsk(int fd) {
-    char byte = 0;
-    for (;;) {
-        const ssize_t got = read(fd, &byte, 1);
-        if (got == 1) return byte == kAsk;
+// Exactly size bytes, or false.
+bool readExactly(int fd, void *into, std::size_t size) {
+    auto *at = static_cast<char *>(into);
+    while (size > 0) {
+        const ssize_t got = read(fd, at, size);
         if (got < 0 && errno == EINTR) continue;
-        return false;
+        if (got <= 0) return false;
+        at += got;
+        size -= static_cast<std::size_t>(got);
     }
+    return true;
+}
+
+// The next request: kAsk, or kProve with its process id in pid.
+bool readAsk(int fd, char &byte, std::uint32_t &pid) {
+    if (!readExactly(fd, &byte, 1)) return false;
+    if (byte == kAsk) return true;
+    return byte == kProve && readExactly(fd, &pid, sizeof pid);
 }
 
 bool sendAnswer(int fd, const OwnerAnswer &answer) {
@@ -107,12 +126,19 @@ bool sendAnswer(int fd, const OwnerAnswer &answer) {
 
 int answerOwners(std::uint32_t window) {
     const Display x;
-    while (readAsk(kChannelFd)) {
+    char request = 0;
+    std::uint32_t asked = 0;
+    while (readAsk(kChannelFd, request, asked)) {
         OwnerAnswer answer;
         if (x.ok()) {
             answer.ownerPid = ownerPid(x, window);
             answer.serverUid = static_cast<std::uint32_t>(x.serverUid());
             answer.serverPid = static_cast<std::uint32_t>(x.serverPid());
+            // The server's end of a connection carries the address the
+            // server listens on, the one this helper reached it by.
+            if (request == kProve && answer.ownerPid == asked && asked != 0 &&
+                holdsConnectionTo(asked, x.serverNames(), x.serverNameCount()))
+                answer.connected = kConnected;
             answer.complete = kComplete;
         }
         if (!sendAnswer(kChannelFd, answer)) return 1;

@@ -23,7 +23,9 @@ std::optional<std::uint32_t> rootOfScreen(const std::uint8_t *setup, std::size_t
     if (!setup || size < kHeader || screen < 0) return std::nullopt;
     // The block's own length, in 4-byte units after the 8-byte header.
     const std::size_t claimed = 8 + std::size_t{half(setup + 6)} * 4;
-    if (claimed > size) return std::nullopt;
+    // Within what was received, and long enough for the fixed part read
+    // below (a shorter claim would make every room left wrap around).
+    if (claimed > size || claimed < kHeader) return std::nullopt;
     size = claimed;
     const std::size_t vendorLength = half(setup + 24);
     const std::size_t screenCount = setup[28];

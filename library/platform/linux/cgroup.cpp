@@ -84,6 +84,18 @@ std::optional<RootMatch> matchRoot(std::string_view root, std::string_view path)
     return std::nullopt;
 }
 
+// How many levels a mount's root (as mountinfo writes it) lies above the
+// root of the process's cgroup namespace: "/.." is one, "/../.." two; 0
+// for any other root.
+std::size_t climbOf(std::string_view root) {
+    std::size_t levels = 0;
+    while (root.starts_with("/..")) {
+        root.remove_prefix(3);
+        ++levels;
+    }
+    return root.empty() ? levels : 0;
+}
+
 // The next space-separated field of a mountinfo line.
 std::string_view takeField(std::string_view &line) {
     const auto space = line.find(' ');
@@ -129,7 +141,17 @@ std::optional<CgroupLine> parseCgroupLine(std::string_view line) {
 
 CgroupMountSearch::CgroupMountSearch(const CgroupLine &cgroup, std::string_view prefix,
                                      std::span<char> directory)
-    : cgroup_(cgroup), clean_(isCleanPath(cgroup.path)), prefix_(prefix), out_(directory) {}
+    : cgroup_(cgroup), prefix_(prefix), out_(directory) {
+    // A process outside its namespace's root (moved there from outside)
+    // has a path that climbs first: "/../other".
+    for (auto &path = cgroup_.path; path == "/.." || path.starts_with("/../"); ++ups_) {
+        if (path == "/..")
+            path = "/";
+        else
+            path.remove_prefix(3);
+    }
+    clean_ = isCleanPath(cgroup_.path);
+}
 
 void CgroupMountSearch::addLine(std::string_view line) {
     if (!clean_) return;
@@ -147,26 +169,42 @@ void CgroupMountSearch::addLine(std::string_view line) {
                                              : type != "cgroup" || !listHas(superOptions, "memory"))
         return;
 
-    const auto match = matchRoot(root, cgroup_.path);
-    if (!match || holdsZero(mountPoint)) return;
-    if (found_ && match->rootLength >= bestRootLength_) return;  // shows no more than ours
-    const auto below = cgroup_.path.substr(match->below);
+    if (holdsZero(mountPoint)) return;
+    const auto match = ups_ == 0 ? matchRoot(root, cgroup_.path) : std::nullopt;
+    if (match) {
+        // shows no more than ours
+        if (found_ && direct_ && match->rootLength >= bestRootLength_) return;
+        if (!write(mountPoint, cgroup_.path.substr(match->below))) return;
+        bestRootLength_ = match->rootLength;
+        climb_ = 0;
+        direct_ = true;
+    } else if (const std::size_t climb = climbOf(root); climb != 0 && climb >= ups_) {
+        // Above the namespace's root: only where no mount leads to the path.
+        if (found_ && (direct_ || climb - ups_ <= climb_)) return;
+        if (!write(mountPoint, {})) return;
+        climb_ = climb - ups_;
+        direct_ = false;
+    } else {
+        return;
+    }
+    found_ = true;
+}
 
+bool CgroupMountSearch::write(std::string_view mountPoint, std::string_view below) {
     // Checked before a byte is written, so a refused mount leaves the one we
     // have: the unescaped mount point is never longer than the escaped one.
-    if (prefix_.size() + mountPoint.size() + below.size() + 1 > out_.size()) return;
+    if (prefix_.size() + mountPoint.size() + below.size() + 1 > out_.size()) return false;
     char *directory = out_.data();
-    std::memcpy(directory, prefix_.data(), prefix_.size());
+    if (!prefix_.empty()) std::memcpy(directory, prefix_.data(), prefix_.size());
     std::size_t length = prefix_.size();
     for (auto rest = mountPoint; !rest.empty();) directory[length++] = takeUnescaped(rest);
     if (length > prefix_.size() && directory[length - 1] == '/') --length;  // "/" itself
     top_ = length;
-    std::memcpy(directory + length, below.data(), below.size());
+    if (!below.empty()) std::memcpy(directory + length, below.data(), below.size());
     length += below.size();
     if (length == 0) directory[length++] = '/';
     length_ = length;
-    bestRootLength_ = match->rootLength;
-    found_ = true;
+    return true;
 }
 
 std::optional<std::size_t> parentLevel(std::string_view level, std::size_t top) {

@@ -40,6 +40,15 @@ std::optional<CgroupLine> parseCgroupLine(std::string_view line);
 // shows the most levels above it wins. The cgroup's directory is written
 // into the caller's buffer: prefix (a test's fixture tree; empty for the
 // real file system), the mount point, and the path below the mount's root.
+//
+// Inside a cgroup namespace the path is told from the namespace's root,
+// and a mount made outside the namespace (never mounted again inside it)
+// has its root above that: "/.." a level. Such a mount shows the cgroup
+// too, some levels below its mount point whose names the mount table does
+// not give: where no mount leads to the path, the one that climbs the most
+// is taken, its mount point written as the directory, and levelsAbove()
+// says how many levels of unknown names lie between it and the path
+// (cgroupPath()), for the caller to look for on the file system.
 class CgroupMountSearch {
   public:
     // The text of cgroup and prefix must outlive the search.
@@ -47,18 +56,28 @@ class CgroupMountSearch {
     void addLine(std::string_view line);
 
     bool found() const { return found_; }
-    // The cgroup's directory, and the length of the mount point at its
-    // front: the mount shows nothing above that.
+    // The cgroup's directory (the mount point where levelsAbove() is not
+    // 0), and the length of the mount point at its front: the mount shows
+    // nothing above that.
     std::string_view directory() const { return {out_.data(), length_}; }
     std::size_t top() const { return top_; }
+    // Found where the mount's root is above the namespace's: how many
+    // levels of unknown names lie below the mount point, and the path below
+    // them ("/" for the namespace's root itself).
+    bool throughNamespace() const { return found_ && !direct_; }
+    std::size_t levelsAbove() const { return climb_; }
+    std::string_view cgroupPath() const { return cgroup_.path; }
 
   private:
+    bool write(std::string_view mountPoint, std::string_view below);
+
     CgroupLine cgroup_;
     bool clean_;  // a path that stays inside the mount it is found under
     std::string_view prefix_;
     std::span<char> out_;
-    bool found_ = false;
-    std::size_t bestRootLength_ = 0, length_ = 0, top_ = 0;
+    bool found_ = false, direct_ = false;
+    std::size_t ups_ = 0;  // the levels the path climbs above the namespace's root first
+    std::size_t bestRootLength_ = 0, length_ = 0, top_ = 0, climb_ = 0;
 };
 
 // The length of the directory one level above level, or nothing when

@@ -18,12 +18,20 @@
 // work taken returns at once, its change left to the thread doing it. Only
 // the process that started the helper ever ends it, and only through a
 // pidfd proved still to be the helper's.
+//
+// The channel to the hiding helper stays open, close-on-exec, for as long
+// as it hides: when this program execs, the helper finds the channel's end
+// and shows the pointer again. A fork child closes its copy at once (and
+// starts from 0), so that only this process's exec ends it.
 
+#include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <thread>
 
 #include "helper_process.h"
 #include "pidfd.h"
@@ -34,21 +42,70 @@ namespace {
 
 std::atomic<int> displayCount{0};
 std::atomic<pid_t> countOwner{0};    // the process whose count displayCount is
+std::atomic<pid_t> countReady{0};    // countOwner, once its count is set up
 std::atomic<bool> following{false};  // a thread is bringing the pointer in line
+
+// A descriptor kept beyond a call, with what proves it is still ours.
+struct KeptChannel {
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    bool stillOurs() const {
+        struct stat now {};
+        return fd >= 0 && fstat(fd, &now) == 0 && now.st_dev == device && now.st_ino == inode;
+    }
+};
 
 // The hiding helper; touched only by the thread that holds `following`.
 qz::os::KeptPidfd hider;
+KeptChannel hiderChannel;
+void *hiderMemory = nullptr;
 bool hideFailed = false;  // for this stretch below zero: not tried again until it ends
 
-// A fork child's first call: the count and the work of a parent's thread
-// are the parent's; the child starts from 0 with nothing hidden.
-void takeCount(pid_t self) {
-    pid_t seen = countOwner.load(std::memory_order_acquire);
-    if (seen == self || !countOwner.compare_exchange_strong(seen, self)) return;
-    if (seen == 0) return;  // this process's first call
+// A fork child: one thread, whatever the parent's were doing. The count
+// and the hiding helper are the parent's; the child starts from 0 with
+// nothing hidden and none of the helper's descriptors.
+void forked() {
+    const pid_t self = getpid();
     displayCount.store(0, std::memory_order_relaxed);
+    countOwner.store(self, std::memory_order_relaxed);
+    countReady.store(self, std::memory_order_relaxed);
+    if (hiderChannel.stillOurs()) close(hiderChannel.fd);
+    hiderChannel = {};
+    // The pidfd was opened by the parent: no proof holds here; its number
+    // is closed only when it still is the very file.
+    struct stat now {};
+    if (hider.fd >= 0 && fstat(hider.fd, &now) == 0 && now.st_dev == hider.device &&
+        now.st_ino == hider.inode)
+        close(hider.fd);
+    hider = {};
+    qz::os::forgetHelperMemory({-1, 0, hiderMemory});
+    hiderMemory = nullptr;
     hideFailed = false;
     following.store(false, std::memory_order_release);
+}
+
+[[maybe_unused]] const int forkHandled = pthread_atfork(nullptr, nullptr, forked);
+
+// A child made without the C library's fork (a raw clone) runs no fork
+// handler: its first call finds the parent's count and takes it over. One
+// thread does that; any other thread's first call waits until it is done,
+// so that none works on the parent's stale count.
+void takeCount(pid_t self) {
+    pid_t seen = countOwner.load(std::memory_order_acquire);
+    if (seen != self && countOwner.compare_exchange_strong(seen, self)) {
+        if (seen != 0) {  // not this process's first call: a child's
+            displayCount.store(0, std::memory_order_relaxed);
+            hider = {};
+            hiderChannel = {};
+            hiderMemory = nullptr;
+            hideFailed = false;
+            following.store(false, std::memory_order_relaxed);
+        }
+        countReady.store(self, std::memory_order_release);
+    }
+    while (countReady.load(std::memory_order_acquire) != self) std::this_thread::yield();
 }
 
 bool hiding(pid_t self) {
@@ -59,16 +116,30 @@ void hidePointer(qz::os::Deadline deadline) {
     qz::os::HelperRun helper("hide", nullptr, deadline);
     char said = 0;
     if (!helper.receive(&said, 1) || said != qz::x11::kHidden) return;  // ended as it goes
-    const qz::os::HelperChild child = helper.release();
+    int channel = -1;
+    const qz::os::HelperChild child = helper.release(channel);
+    struct stat identity {};
     hider = qz::os::keepPidfd(child.pidfd, child.pid);
-    if (hider.fd < 0) qz::os::endHelper(child, SIGTERM, deadline);
+    if (hider.fd < 0 || fstat(channel, &identity) != 0) {
+        qz::os::endHelper(child, SIGTERM, deadline);
+        close(channel);
+        hider = {};
+        return;
+    }
+    hiderChannel = {channel, identity.st_dev, identity.st_ino};
+    hiderMemory = child.memory;
 }
 
 void showPointer(qz::os::Deadline deadline) {
     const qz::os::KeptPidfd kept = hider;
     hider = {};
-    // A number the program has since closed and reused is let go untouched.
-    if (qz::os::stillKept(kept)) qz::os::endHelper({kept.fd, kept.pid}, SIGTERM, deadline);
+    // A number the program has since closed and reused is let go untouched,
+    // and so is the helper's memory: the helper may still be using it.
+    if (qz::os::stillKept(kept))
+        qz::os::endHelper({kept.fd, kept.pid, hiderMemory}, SIGTERM, deadline);
+    hiderMemory = nullptr;
+    if (hiderChannel.stillOurs()) close(hiderChannel.fd);
+    hiderChannel = {};
 }
 
 // Brings the pointer in line with the count, until the call's deadline. The

@@ -1,6 +1,10 @@
 #include "helper_path.h"
 
+#include <unistd.h>
+
 #include <charconv>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include "proc_file.h"
@@ -30,6 +34,28 @@ void anchor() {}
 
 }  // namespace
 
+std::string_view rangeMappedAt(std::string_view line, std::uintptr_t address) {
+    const std::string_view range = line.substr(0, line.find(' '));
+    return fileMappedAt(line, address).empty() ? std::string_view{} : range;
+}
+
+bool trustworthy(const struct stat &entry, mode_t type, uid_t caller, uid_t overflow) {
+    const bool owner = entry.st_uid == 0 || (entry.st_uid == caller && caller != overflow);
+    return (entry.st_mode & S_IFMT) == type && owner && (entry.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+uid_t overflowUid() {
+    char text[32];
+    const ssize_t length = readFile("/proc/sys/kernel/overflowuid", text, sizeof text);
+    std::string_view value(text, length > 0 ? static_cast<std::size_t>(length) : 0);
+    while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
+    unsigned long uid = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), uid);
+    if (value.empty() || error != std::errc{} || end != value.data() + value.size() || uid == 0)
+        return 65534;
+    return static_cast<uid_t>(uid);
+}
+
 std::string_view fileMappedAt(std::string_view line, std::uintptr_t address) {
     // start-end perms offset dev inode   path
     const std::uintptr_t start = hexAt(line);
@@ -44,6 +70,36 @@ std::string_view fileMappedAt(std::string_view line, std::uintptr_t address) {
     return line;
 }
 
+namespace {
+
+// The helper's path from the library's file, once every part of it is
+// trustworthy.
+bool helperBeside(std::string_view library, char *path, std::size_t capacity) {
+    static constexpr std::string_view kDeleted = " (deleted)";
+    if (library.ends_with(kDeleted)) library.remove_suffix(kDeleted.size());
+    if (library.empty() || library.front() != '/') return false;
+    const std::string_view directory = library.substr(0, library.rfind('/') + 1);
+    const std::size_t length = directory.size() + sizeof x11::kHelperDirectory +
+                               sizeof x11::kHelperName;  // '/' and the zero
+    if (length > capacity) return false;
+    const uid_t caller = geteuid(), overflow = overflowUid();
+    struct stat entry {};
+    char *at = path;
+    std::memcpy(at, directory.data(), directory.size());
+    at += directory.size();
+    *at = '\0';
+    if (stat(path, &entry) != 0 || !trustworthy(entry, S_IFDIR, caller, overflow)) return false;
+    std::memcpy(at, x11::kHelperDirectory, sizeof x11::kHelperDirectory - 1);
+    at += sizeof x11::kHelperDirectory - 1;
+    *at = '\0';
+    if (stat(path, &entry) != 0 || !trustworthy(entry, S_IFDIR, caller, overflow)) return false;
+    *at++ = '/';
+    std::memcpy(at, x11::kHelperName, sizeof x11::kHelperName);  // with its zero
+    return stat(path, &entry) == 0 && trustworthy(entry, S_IFREG, caller, overflow);
+}
+
+}  // namespace
+
 bool x11HelperPath(char *path, std::size_t capacity) {
     const auto address = reinterpret_cast<std::uintptr_t>(&anchor);
     CallFile maps(pathOf(KernelSource::SelfMaps));
@@ -57,21 +113,18 @@ bool x11HelperPath(char *path, std::size_t capacity) {
         std::string_view text(buffer, held);
         std::size_t newline;
         while ((newline = text.find('\n')) != std::string_view::npos) {
-            const std::string_view file = fileMappedAt(text.substr(0, newline), address);
+            const std::string_view range = rangeMappedAt(text.substr(0, newline), address);
             text.remove_prefix(newline + 1);
-            if (file.empty()) continue;
-            const std::string_view directory = file.substr(0, file.rfind('/') + 1);
-            const std::size_t length = directory.size() + sizeof x11::kHelperDirectory +
-                                       sizeof x11::kHelperName;  // '/' and the zero
-            if (length > capacity) return false;
-            char *at = path;
-            std::memcpy(at, directory.data(), directory.size());
-            at += directory.size();
-            std::memcpy(at, x11::kHelperDirectory, sizeof x11::kHelperDirectory - 1);
-            at += sizeof x11::kHelperDirectory - 1;
-            *at++ = '/';
-            std::memcpy(at, x11::kHelperName, sizeof x11::kHelperName);  // with its zero
-            return true;
+            if (range.empty()) continue;
+            char link[96];
+            const int written = std::snprintf(link, sizeof link, "/proc/self/map_files/%.*s",
+                                              static_cast<int>(range.size()), range.data());
+            if (written <= 0 || static_cast<std::size_t>(written) >= sizeof link) return false;
+            char library[PATH_MAX + 16];
+            const ssize_t length = readlink(link, library, sizeof library);
+            if (length <= 0 || static_cast<std::size_t>(length) >= sizeof library) return false;
+            return helperBeside(std::string_view(library, static_cast<std::size_t>(length)), path,
+                                capacity);
         }
         // Keep the unfinished line; one longer than the window cannot be a path.
         if (text.size() == sizeof buffer) return false;

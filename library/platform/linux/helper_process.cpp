@@ -4,7 +4,10 @@
 #include <linux/sched.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -16,27 +19,68 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <new>
 
 #include "helper_path.h"
 #include "pidfd.h"
+#include "raw_clone.h"
 #include "x11_helper_protocol.h"
 
 #ifndef P_PIDFD
 #define P_PIDFD 3
+#endif
+#ifndef CLOSE_RANGE_UNSHARE
+#define CLOSE_RANGE_UNSHARE 2
 #endif
 
 namespace qz::os {
 
 namespace {
 
-// Everything the child needs, made before the clone: between the clone and
-// the exec the child only makes system calls.
+// The kernel's record of a signal's handling, for rt_sigaction itself.
+struct KernelSigaction {
+    void (*handler)(int);
+    unsigned long flags;
+    void (*restorer)();
+    std::uint64_t mask;
+};
+constexpr long kSignalSetSize = sizeof(std::uint64_t);
+
+constexpr std::uint64_t bitOf(int signal) {
+    return std::uint64_t{1} << (signal - 1);
+}
+
+// The supervisor's requests: SIGTERM is passed on to the helper; SIGHUP
+// asks for the helper's end at once (the call's deadline).
+constexpr int kPassOn = SIGTERM;
+constexpr int kKillNow = SIGHUP;
+
+constexpr std::size_t kLongestValue = 4096;
+constexpr std::size_t kStackSize = 32 * 1024;
+
+// Everything the supervisor and the helper need, made by the host before
+// the clone in memory of the library's own, which lives as long as the
+// supervisor does: after the clone they only read it and make system calls.
 struct Launch {
     char path[PATH_MAX + 64] = {};
-    std::string environment[3];
+    char mode[16] = {};
+    char argument[32] = {};
+    char environment[3][16 + kLongestValue] = {};
     char *envp[4] = {};
     char *argv[4] = {};
+    int channel = -1;  // the helper's end, as numbered in the host
+    long supervisor = 0;
+    KernelSigaction byDefault{};
+    std::uint64_t noSignals = 0;
+    std::uint64_t requests = bitOf(kPassOn) | bitOf(kKillNow) | bitOf(SIGCHLD);
+    clone_args helperArgs{};
+    ChildStack helperStack;
+};
+
+struct Memory {
+    Launch launch;
+    alignas(16) unsigned char helperStack[kStackSize];
+    alignas(16) unsigned char supervisorStack[kStackSize];
 };
 
 // The environment X needs, and no more; a value longer than any sane one
@@ -44,122 +88,178 @@ struct Launch {
 bool prepare(Launch &launch, const char *mode, const char *argument) {
     const char *display = std::getenv("DISPLAY");
     if (!display || !*display || !x11HelperPath(launch.path, sizeof launch.path)) return false;
+    if (std::strlen(mode) >= sizeof launch.mode ||
+        (argument && std::strlen(argument) >= sizeof launch.argument))
+        return false;
+    std::strcpy(launch.mode, mode);
     static constexpr const char *kNames[] = {"DISPLAY", "XAUTHORITY", "HOME"};
-    static constexpr std::size_t kLongestValue = 4096;
     std::size_t count = 0;
     for (const char *name : kNames) {
         const char *value = std::getenv(name);
         if (!value || std::strlen(value) > kLongestValue) continue;
-        launch.environment[count] = std::string(name) + "=" + value;
-        launch.envp[count] = launch.environment[count].data();
-        ++count;
+        char *entry = launch.environment[count];
+        std::snprintf(entry, sizeof launch.environment[count], "%s=%s", name, value);
+        launch.envp[count++] = entry;
     }
     static char helperName[] = "qztalvex-x11";
     launch.argv[0] = helperName;
-    launch.argv[1] = const_cast<char *>(mode);
-    launch.argv[2] = const_cast<char *>(argument);
+    launch.argv[1] = launch.mode;
+    if (argument) {
+        std::strcpy(launch.argument, argument);
+        launch.argv[2] = launch.argument;
+    }
     return true;
 }
 
-// The kernel's record of a signal's handling, for rt_sigaction itself.
-struct KernelSigaction {
-    void (*handler)(int);
-    unsigned long flags;
-    void (*restorer)();
-    unsigned long mask[64 / (8 * sizeof(unsigned long))];
-};
+// ---- the helper, from its clone to its exec ---------------------------------
 
-#if defined(__clang__) || defined(__GNUC__)
-#define QZ_RAW_CHILD __attribute__((no_sanitize("address", "thread", "undefined")))
-#else
-#define QZ_RAW_CHILD
-#endif
-
-[[noreturn]] QZ_RAW_CHILD void leave(long status) noexcept {
-    syscall(SYS_exit_group, status);
-    __builtin_unreachable();
-}
-
-// The helper proper: a child of the supervisor below, which it does not
-// outlive, with no signal blocked; then the program.
-[[noreturn]] QZ_RAW_CHILD void runHelper(long supervisor, const Launch &launch) noexcept {
-    syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
-    if (syscall(SYS_getppid) != supervisor) leave(127);
-    const unsigned long none[sizeof KernelSigaction::mask / sizeof(unsigned long)] = {};
-    syscall(SYS_rt_sigprocmask, SIG_SETMASK, none, nullptr, sizeof none);
-    syscall(SYS_execve, launch.path, launch.argv, launch.envp);
-    leave(127);
-}
-
-// The host's child, from the clone on: system calls alone, no library state
-// (locks, the allocator, the sanitizers' records) that the clone may have
-// copied half-changed. An exec would have the kernel report the child's end
-// with SIGCHLD again, so this process never execs: it starts the helper as
-// its own child, passes SIGTERM on to it and ends when it ends, with its
-// status. Every signal stays blocked here; they are taken one by one.
-[[noreturn]] QZ_RAW_CHILD void superviseHelper(int channel, const Launch &launch) noexcept {
-    // The host, for the helper to watch: alive now, as it waits in the call.
-    const long host = syscall(SYS_pidfd_open, syscall(SYS_getppid), 0);
-    const long channelCopy = syscall(SYS_fcntl, channel, F_DUPFD, 16);
-    const long hostCopy = syscall(SYS_fcntl, host, F_DUPFD, 16);
-    if (host < 0 || channelCopy < 0 || hostCopy < 0 ||
-        syscall(SYS_dup3, channelCopy, x11::kChannelFd, 0) != x11::kChannelFd ||
-        syscall(SYS_dup3, hostCopy, x11::kHostFd, 0) != x11::kHostFd)
-        leave(127);
-    if (syscall(SYS_close_range, x11::kHostFd + 1, ~0U, 0) != 0) {
-        for (long fd = x11::kHostFd + 1; fd < 65536; ++fd) syscall(SYS_close, fd);
-    }
-    for (long fd = 0; fd < 3; ++fd) syscall(SYS_close, fd);
-    if (syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDWR) != 0 ||
-        syscall(SYS_dup3, 0, 1, 0) != 1 || syscall(SYS_dup3, 0, 2, 0) != 2)
-        leave(127);
-    // Out of the host's session and process group: the terminal's signals
-    // and the host's kill(0, ...) are the host's.
-    syscall(SYS_setsid);
-    // Every signal handled by default, none ignored: the host's handlers
-    // and ignored signals are the host's.
-    const KernelSigaction byDefault{};
+// A child of the supervisor, which it does not outlive, with every signal
+// handled by default (ignored ones too: an exec keeps those) and none
+// blocked; then the program, which replaces the shared memory with its own.
+[[noreturn]] QZ_BARE_CHILD void startHelper(void *memory) {
+    const Launch &launch = static_cast<Memory *>(memory)->launch;
+    rawSyscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL);
+    if (rawSyscall(SYS_getppid) != launch.supervisor) rawExit(127);
     for (long signal = 1; signal <= 64; ++signal)
         if (signal != SIGKILL && signal != SIGSTOP)
-            syscall(SYS_rt_sigaction, signal, &byDefault, nullptr, sizeof byDefault.mask);
+            rawSyscall(SYS_rt_sigaction, signal, reinterpret_cast<long>(&launch.byDefault), 0,
+                       kSignalSetSize);
+    rawSyscall(SYS_rt_sigprocmask, SIG_SETMASK, reinterpret_cast<long>(&launch.noSignals), 0,
+               kSignalSetSize);
+    rawSyscall(SYS_execve, reinterpret_cast<long>(launch.path), reinterpret_cast<long>(launch.argv),
+               reinterpret_cast<long>(launch.envp));
+    rawExit(127);
+}
 
-    const long self = syscall(SYS_getpid);
-    clone_args fork{};
-    fork.exit_signal = SIGCHLD;
-    long helper = syscall(SYS_clone3, &fork, sizeof fork);
-    if (helper < 0 && errno == ENOSYS) helper = syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0);
-    if (helper == 0) runHelper(self, launch);
-    if (helper < 0) leave(127);
+// ---- the supervisor ------------------------------------------------------------
 
-    unsigned long waited[sizeof KernelSigaction::mask / sizeof(unsigned long)] = {};
-    for (const int signal : {SIGTERM, SIGCHLD}) {
-        const unsigned bit = static_cast<unsigned>(signal - 1);
-        waited[bit / (8 * sizeof(unsigned long))] |= 1UL << (bit % (8 * sizeof(unsigned long)));
+constexpr unsigned long kLastFd = ~0U;
+
+// Closes first to last, both included.
+QZ_BARE_CHILD bool closeRange(unsigned long first, unsigned long last) {
+    if (first > last) return true;
+    if (rawSyscall(SYS_close_range, static_cast<long>(first), static_cast<long>(last), 0) == 0)
+        return true;
+    // Kernels before 5.9: one by one, up to the descriptor limit.
+    struct {
+        std::uint64_t current, maximum;
+    } limit;
+    limit.current = 0;
+    if (rawSyscall(SYS_prlimit64, 0, RLIMIT_NOFILE, 0, reinterpret_cast<long>(&limit)) != 0)
+        return false;
+    const std::uint64_t end = limit.current < (1U << 20) ? limit.current : (1U << 20);
+    for (unsigned long fd = first; fd <= last && fd < end; ++fd)
+        rawSyscall(SYS_close, static_cast<long>(fd));
+    return true;
+}
+
+// The channel on descriptor 3, the host's pidfd on 4, /dev/null on 0 to 2,
+// nothing else: whatever numbers the two had, and within any descriptor
+// limit that leaves room for seven.
+QZ_BARE_CHILD bool placeDescriptors(long channel, long host) {
+    const auto low = static_cast<unsigned long>(channel < host ? channel : host);
+    const auto high = static_cast<unsigned long>(channel < host ? host : channel);
+    if ((low > 0 && !closeRange(0, low - 1)) || !closeRange(low + 1, high - 1) ||
+        !closeRange(high + 1, kLastFd))
+        return false;
+    const long channelCopy = rawSyscall(SYS_fcntl, channel, F_DUPFD, x11::kHostFd + 1);
+    const long hostCopy = rawSyscall(SYS_fcntl, host, F_DUPFD, x11::kHostFd + 1);
+    if (channelCopy < 0 || hostCopy < 0 ||
+        rawSyscall(SYS_dup3, channelCopy, x11::kChannelFd, 0) != x11::kChannelFd ||
+        rawSyscall(SYS_dup3, hostCopy, x11::kHostFd, 0) != x11::kHostFd ||
+        !closeRange(x11::kHostFd + 1, kLastFd))
+        return false;
+    if (x11::kChannelFd != channel && x11::kHostFd != channel) rawSyscall(SYS_close, channel);
+    if (x11::kChannelFd != host && x11::kHostFd != host) rawSyscall(SYS_close, host);
+    static constexpr char kNull[] = "/dev/null";
+    return rawSyscall(SYS_openat, AT_FDCWD, reinterpret_cast<long>(kNull), O_RDWR) == 0 &&
+           rawSyscall(SYS_dup3, 0, 1, 0) == 1 && rawSyscall(SYS_dup3, 0, 2, 0) == 2;
+}
+
+QZ_BARE_CHILD int exitStatus(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Kills the helper and waits until it has gone; then the supervisor ends.
+[[noreturn]] QZ_BARE_CHILD void endWithHelper(long helper) {
+    rawSyscall(SYS_kill, helper, SIGKILL);
+    int status = 0;
+    while (rawSyscall(SYS_wait4, helper, reinterpret_cast<long>(&status), 0, 0) == -EINTR) {
     }
+    rawExit(exitStatus(status));
+}
+
+// The host's child, from the clone on. Every signal stays blocked here (the
+// host blocked them for the clone); its requests and the helper's end are
+// read from a signalfd, the host's end from its pidfd.
+[[noreturn]] QZ_BARE_CHILD void supervise(void *memory) {
+    auto &all = *static_cast<Memory *>(memory);
+    Launch &launch = all.launch;
+    const long host = rawSyscall(SYS_pidfd_open, rawSyscall(SYS_getppid), 0);
+    if (host < 0 || !placeDescriptors(launch.channel, host)) rawExit(127);
+    // Out of the host's session and process group: the terminal's signals
+    // and the host's kill(0, ...) are the host's.
+    rawSyscall(SYS_setsid);
+    const long requests = rawSyscall(SYS_signalfd4, -1, reinterpret_cast<long>(&launch.requests),
+                                     kSignalSetSize, SFD_CLOEXEC);
+    if (requests < 0) rawExit(127);
+
+    launch.supervisor = rawSyscall(SYS_getpid);
+    long helper = rawClone3(&launch.helperArgs, sizeof launch.helperArgs, launch.helperStack,
+                            startHelper, memory);
+    if (helper == -ENOSYS)
+        helper = rawClone(CLONE_VM | CLONE_VFORK | SIGCHLD, nullptr, launch.helperStack,
+                          startHelper, memory);
+    if (helper < 0) rawExit(127);
+
     for (;;) {
-        const long signal = syscall(SYS_rt_sigtimedwait, waited, nullptr, nullptr, sizeof waited);
-        if (signal == SIGTERM) syscall(SYS_kill, helper, SIGTERM);
+        pollfd ready[2];
+        ready[0].fd = static_cast<int>(requests);
+        ready[0].events = POLLIN;
+        ready[0].revents = 0;
+        ready[1].fd = x11::kHostFd;
+        ready[1].events = POLLIN;
+        ready[1].revents = 0;
+        if (rawSyscall(SYS_ppoll, reinterpret_cast<long>(ready), 2, 0, 0, 0) < 0) continue;
+        if (ready[1].revents) endWithHelper(helper);  // the host has gone
+        signalfd_siginfo request;
+        if (rawSyscall(SYS_read, requests, reinterpret_cast<long>(&request), sizeof request) !=
+            static_cast<long>(sizeof request))
+            continue;
+        if (request.ssi_signo == kPassOn) rawSyscall(SYS_kill, helper, kPassOn);
+        if (request.ssi_signo == kKillNow) endWithHelper(helper);
         int status = 0;
-        if (signal == SIGCHLD && syscall(SYS_wait4, helper, &status, WNOHANG, nullptr) == helper)
-            leave(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        if (request.ssi_signo == SIGCHLD &&
+            rawSyscall(SYS_wait4, helper, reinterpret_cast<long>(&status), WNOHANG, 0) == helper)
+            rawExit(exitStatus(status));
     }
 }
 
-// A child with a pidfd and no exit signal: no SIGCHLD, and invisible to a
-// waitpid or wait that does not ask for such children (__WALL, __WCLONE).
-// Returns as fork does: the child's id, 0 in the child, -1 on failure.
-long cloneQuietly(int *pidfd) {
+// ---- the host's side -------------------------------------------------------
+
+Memory *allocate() {
+    void *memory = mmap(nullptr, sizeof(Memory), PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return memory == MAP_FAILED ? nullptr : new (memory) Memory;
+}
+
+void giveBack(void *memory) {
+    if (memory) munmap(memory, sizeof(Memory));
+}
+
+// The supervisor, sharing this process's memory, with no exit signal and a
+// pidfd: no SIGCHLD, and invisible to a waitpid or wait that does not ask
+// for such children (__WALL, __WCLONE). Its id, or -errno.
+long startSupervisor(Memory &memory, int *pidfd) {
+    const ChildStack stack{memory.supervisorStack, sizeof memory.supervisorStack};
     clone_args args{};
-    args.flags = CLONE_PIDFD;
+    args.flags = CLONE_VM | CLONE_PIDFD;
     args.pidfd = reinterpret_cast<std::uintptr_t>(pidfd);
     args.exit_signal = 0;
-    long pid = syscall(SYS_clone3, &args, sizeof args);
-#if defined(__x86_64__) || defined(__aarch64__) || defined(__i386__)
-    // Kernels before 5.3, or a filter that turns clone3 away: clone, whose
-    // third argument takes the pidfd on these machines.
-    if (pid < 0 && errno == ENOSYS)
-        pid = syscall(SYS_clone, CLONE_PIDFD, nullptr, pidfd, nullptr, 0);
-#endif
+    long pid = rawClone3(&args, sizeof args, stack, supervise, &memory);
+    // Kernels before 5.3, or a filter that turns clone3 away (container
+    // runtimes' default profiles): clone.
+    if (pid == -ENOSYS) pid = rawClone(CLONE_VM | CLONE_PIDFD, pidfd, stack, supervise, &memory);
     return pid;
 }
 
@@ -185,11 +285,14 @@ bool waitForExit(int pidfd, Deadline deadline) {
 void endHelper(HelperChild child, int signal, Deadline deadline) {
     if (child.pidfd < 0) return;
     if (signal != 0) signalPidfd(child.pidfd, signal);
-    if (!waitForExit(child.pidfd, deadline)) {
-        signalPidfd(child.pidfd, SIGKILL);
-        // Killed, it goes at once, unless it is stuck in the kernel (a dead
-        // file server): then it is left to go later rather than waited for.
-        waitForExit(child.pidfd, std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+    bool gone = waitForExit(child.pidfd, deadline);
+    if (!gone) {
+        signalPidfd(child.pidfd, kKillNow);
+        // Killed, the helper goes at once, unless it is stuck in the kernel
+        // (a dead file server): then it is left to go later rather than
+        // waited for, and its supervisor with it, which reaps it first.
+        gone = waitForExit(child.pidfd,
+                           std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
     }
     siginfo_t info{};
     while (waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(child.pidfd), &info,
@@ -197,29 +300,46 @@ void endHelper(HelperChild child, int signal, Deadline deadline) {
            errno == EINTR) {
     }
     close(child.pidfd);
+    if (gone) giveBack(child.memory);
+}
+
+void forgetHelperMemory(HelperChild child) {
+    giveBack(child.memory);
 }
 
 HelperRun::HelperRun(const char *mode, const char *argument, Deadline deadline)
     : deadline_(deadline) {
-    Launch launch;
-    if (!prepare(launch, mode, argument)) return;
+    Memory *memory = allocate();
+    if (!memory) return;
+    Launch &launch = memory->launch;
     int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return;
-    // No handler of the host's may run in the child: every signal is held
-    // back from the clone until the child has reset their handling.
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    if (!prepare(launch, mode, argument) ||
+        socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+        giveBack(memory);
+        return;
+    }
+    launch.channel = pair[1];
+    launch.helperArgs.flags = CLONE_VM | CLONE_VFORK;
+    launch.helperArgs.exit_signal = SIGCHLD;
+    launch.helperStack = {memory->helperStack, sizeof memory->helperStack};
+    // No handler of the host's may run in the supervisor: every signal,
+    // the C library's own too, is held back from the clone on; the
+    // supervisor keeps them so, the helper lets them go before its exec.
+    const std::uint64_t all = ~std::uint64_t{0};
+    std::uint64_t previous = 0;
+    rawSyscall(SYS_rt_sigprocmask, SIG_SETMASK, reinterpret_cast<long>(&all),
+               reinterpret_cast<long>(&previous), kSignalSetSize);
     int pidfd = -1;
-    const long pid = cloneQuietly(&pidfd);
-    if (pid == 0) superviseHelper(pair[1], launch);
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    const long pid = startSupervisor(*memory, &pidfd);
+    rawSyscall(SYS_rt_sigprocmask, SIG_SETMASK, reinterpret_cast<long>(&previous), 0,
+               kSignalSetSize);
     close(pair[1]);
     if (pid < 0) {  // not allowed to make processes (RLIMIT_NPROC, a seccomp filter)
         close(pair[0]);
+        giveBack(memory);
         return;
     }
-    child_ = {pidfd, static_cast<pid_t>(pid)};
+    child_ = {pidfd, static_cast<pid_t>(pid), memory};
     channel_ = pair[0];
 }
 
@@ -257,14 +377,17 @@ bool HelperRun::receive(void *record, std::size_t size) {
 }
 
 void HelperRun::finish() {
-    if (channel_ >= 0) close(channel_);
+    if (channel_ >= 0) {
+        shutdown(channel_, SHUT_RDWR);
+        close(channel_);
+    }
     channel_ = -1;
     endHelper(child_, 0, deadline_);
     child_ = {};
 }
 
-HelperChild HelperRun::release() {
-    if (channel_ >= 0) close(channel_);
+HelperChild HelperRun::release(int &channel) {
+    channel = channel_;
     channel_ = -1;
     const HelperChild child = child_;
     child_ = {};

@@ -3,6 +3,8 @@
 // files say, read on every call.
 #pragma once
 
+#include <sys/types.h>
+
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -24,16 +26,19 @@ inline constexpr std::size_t kLevelPathRoom = 2 * PATH_MAX + 256;
 // same, the higher: it counts more usage against it).
 struct LimitingLevel {
     enum class Found {
-        None,        // no level sets a limit, or no memory cgroup is to be seen
+        None,        // no level sets a limit, or the process is in no memory hierarchy
         Limit,       // the level below sets one
-        Unreadable,  // a file it needs is garbled: whether a limit holds is not known
+        Unreadable,  // a file it needs is garbled, or the levels kept vanishing
+        Unseen,      // no mount in sight shows the process's cgroup: cannot tell
     };
     Found found = Found::None;
     CgroupVersion version = CgroupVersion::V2;
-    std::uint64_t limit = kNoLimit;      // its own memory.max or memory.limit_in_bytes
-    std::uint64_t swapLimit = kNoLimit;  // v2: the smallest memory.swap.max on the way up
-    std::size_t length = 0;              // of its directory, at the front of path
-    char path[kLevelPathRoom] = {};      // the directory, and a file's name while one is read
+    std::uint64_t limit = kNoLimit;  // its own memory.max or memory.limit_in_bytes
+    // The smallest swap limit on the way up: v2's memory.swap.max (swap
+    // alone), v1's memory.memsw.limit_in_bytes (memory and swap together).
+    std::uint64_t swapLimit = kNoLimit;
+    std::size_t length = 0;          // of its directory, at the front of path
+    char path[kLevelPathRoom] = {};  // the directory
 
     std::string_view directory() const { return {path, length}; }
 };
@@ -41,18 +46,25 @@ struct LimitingLevel {
 // Finds the limiting level of the process's memory cgroup from root's
 // /proc/self/cgroup and /proc/self/mountinfo and the limit files on the way
 // up (root: "" for the real file system, or a test's fixture tree). The
-// files are read a line at a time, whatever their size.
-void findLimitingLevel(std::string_view root, LimitingLevel &level);
+// files are read a line at a time, whatever their size. A level that
+// vanishes while it is read means the process moved (or its cgroup went):
+// the whole find starts again, a few times at most, and nothing read from
+// the vanished level is kept.
+//
+// Inside a cgroup namespace whose mount table shows only a mount made
+// outside it, the process's own directory is the one some levels below the
+// mount point whose cgroup.procs lists the process (pid: its number there).
+void findLimitingLevel(std::string_view root, LimitingLevel &level, pid_t pid);
 
 // What the limiting level's files say now; nothing when a file is missing
 // (the cgroup may have been removed) or garbled. The swap usage is read
 // only when the machine has swap.
-std::optional<CgroupMemory> readLimitingLevel(LimitingLevel &level, bool machineHasSwap);
+std::optional<CgroupMemory> readLimitingLevel(const LimitingLevel &level, bool machineHasSwap);
 
 // The machine's figures in status brought within the limit of the calling
 // process's own memory cgroup, where one below the machine's memory holds.
-// The limiting level is found again when half a second has passed, in a
-// process that is not the one that found it (a fork child), and at once
+// The limiting level is kept for the whole process and found again when
+// half a second has passed, in a fork child (however made), and at once
 // when its files are gone. False when the limit cannot be told.
 bool limitToOwnCgroup(MEMORYSTATUSEX &status);
 

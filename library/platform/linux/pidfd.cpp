@@ -44,10 +44,27 @@ std::optional<pid_t> pidInFdinfo(std::string_view fdinfo) {
     return std::nullopt;
 }
 
+namespace {
+
+// The process a pidfd names as /proc numbers processes, which is not this
+// process's numbering when /proc was mounted for another pid namespace.
+std::optional<pid_t> pidInProc(int fd) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", fd);
+    char text[1024];
+    const ssize_t length = readFile(path, text, sizeof text);
+    if (length <= 0) return std::nullopt;
+    return pidInFdinfo(std::string_view(text, static_cast<std::size_t>(length)));
+}
+
+}  // namespace
+
 KeptPidfd keepPidfd(int fd, pid_t pid) {
     struct stat status {};
     if (fd < 0 || fstat(fd, &status) != 0) return {};
-    return {fd, pid, getpid(), status.st_dev, status.st_ino};
+    const auto seen = pidInProc(fd);
+    if (!seen || *seen <= 0) return {};
+    return {fd, pid, getpid(), status.st_dev, status.st_ino, *seen};
 }
 
 bool stillKept(const KeptPidfd &kept) {
@@ -55,13 +72,9 @@ bool stillKept(const KeptPidfd &kept) {
     struct stat status {};
     if (fstat(kept.fd, &status) != 0 || status.st_dev != kept.device || status.st_ino != kept.inode)
         return false;
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", kept.fd);
-    char text[1024];
-    const ssize_t length = readFile(path, text, sizeof text);
-    if (length <= 0) return false;
-    const auto named = pidInFdinfo(std::string_view(text, static_cast<std::size_t>(length)));
-    return named && (*named == kept.pid || *named == -1);
+    // Compared as /proc numbers them, then and now.
+    const auto named = pidInProc(kept.fd);
+    return named && (*named == kept.pidInProc || *named == -1);
 }
 
 bool signalPidfd(int pidfd, int signal) {

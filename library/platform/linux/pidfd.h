@@ -29,9 +29,11 @@ struct KeptPidfd {
     pid_t opener = 0;  // the process that opened it
     dev_t device = 0;
     ino_t inode = 0;
+    pid_t pidInProc = 0;  // pid as /proc numbers it (another pid namespace's, maybe)
 };
 
-// Keeps fd, a pidfd for pid just opened by this process; fd -1 on failure.
+// Keeps fd, a pidfd for pid just opened by this process; fd -1 on failure
+// (also without a /proc that shows it).
 KeptPidfd keepPidfd(int fd, pid_t pid);
 
 // Whether kept.fd still is that pidfd, its process alive or not: a fork

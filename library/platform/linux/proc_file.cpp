@@ -28,6 +28,9 @@ constexpr Row kSources[] = {
     {KernelSource::CpuMaxFreq, "/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq"},
     // Which memory cgroup the process is in, and where each hierarchy is mounted.
     {KernelSource::SelfCgroup, "/proc/self/cgroup"},
+    // The process's cgroup namespace, a link named for it (not read, only
+    // its name): whether a path of "/" is the top of the whole hierarchy.
+    {KernelSource::SelfCgroupNamespace, "/proc/self/ns/cgroup"},
     {KernelSource::SelfMountinfo, "/proc/self/mountinfo"},
     // Which file each part of the process's memory comes from: where the
     // library itself lies, and so its helper program.
@@ -43,7 +46,11 @@ constexpr Row kSources[] = {
     {KernelSource::CgroupStat, "memory.stat"},
     {KernelSource::CgroupV1Limit, "memory.limit_in_bytes"},
     {KernelSource::CgroupV1Usage, "memory.usage_in_bytes"},
+    {KernelSource::CgroupV1SwapLimit, "memory.memsw.limit_in_bytes"},
     {KernelSource::CgroupV1HierarchyRoot, "cgroup.sane_behavior"},
+    // The processes in a cgroup, by their numbers in the reader's pid
+    // namespace: where in a mount the process's own cgroup lies.
+    {KernelSource::CgroupProcs, "cgroup.procs"},
 };
 
 }  // namespace

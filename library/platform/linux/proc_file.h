@@ -32,6 +32,7 @@ enum class KernelSource {
     Cpuinfo,
     CpuMaxFreq,
     SelfCgroup,
+    SelfCgroupNamespace,
     SelfMountinfo,
     SelfMaps,
     // A memory cgroup's control files, named within the cgroup's directory.
@@ -42,7 +43,9 @@ enum class KernelSource {
     CgroupStat,
     CgroupV1Limit,
     CgroupV1Usage,
+    CgroupV1SwapLimit,
     CgroupV1HierarchyRoot,
+    CgroupProcs,
 };
 
 const char *pathOf(KernelSource source);

@@ -5,7 +5,8 @@
 // the helper names the client that made the window and the user of the
 // process behind the display's socket. The answer counts only from a
 // server of the caller's own user or of root, and only once it has been
-// proved against pid reuse (window_owner.h). Without a display, for an
+// proved against pid reuse (window_owner.h): the process the pidfd names
+// must hold a connection to that server now. Without a display, for an
 // unknown window, one the server made itself, one whose owner the server
 // cannot name, and whenever the helper fails or runs out of time (1.5 s),
 // nothing is stored and 0 returned. On success the result is the process
@@ -17,8 +18,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
+#include "helper_path.h"
 #include "helper_process.h"
 #include "pidfd.h"
 #include "platform.h"
@@ -26,21 +29,36 @@
 
 namespace {
 
-std::optional<qz::x11::OwnerAnswer> ask(qz::os::HelperRun &helper) {
+std::optional<qz::x11::OwnerAnswer> answer(qz::os::HelperRun &helper) {
     qz::x11::OwnerAnswer answer;
-    if (!helper.send(qz::x11::kAsk) || !helper.receive(&answer, sizeof answer) ||
-        answer.complete != qz::x11::kComplete)
+    if (!helper.receive(&answer, sizeof answer) || answer.complete != qz::x11::kComplete)
         return std::nullopt;
     return answer;
+}
+
+std::optional<qz::x11::OwnerAnswer> ask(qz::os::HelperRun &helper) {
+    if (!helper.send(qz::x11::kAsk)) return std::nullopt;
+    return answer(helper);
+}
+
+// Asks again, and whether pid holds a connection to the server now.
+std::optional<qz::x11::OwnerAnswer> prove(qz::os::HelperRun &helper, pid_t pid) {
+    const auto asked = static_cast<std::uint32_t>(pid);
+    char request[1 + sizeof asked] = {qz::x11::kProve};
+    std::memcpy(request + 1, &asked, sizeof asked);
+    for (const char byte : request)
+        if (!helper.send(byte)) return std::nullopt;
+    return answer(helper);
 }
 
 }  // namespace
 
 namespace qz::os {
 
-bool believable(const x11::OwnerAnswer &answer, uid_t caller) {
+bool believable(const x11::OwnerAnswer &answer, uid_t caller, uid_t overflow) {
+    const bool ownUser = answer.serverUid == caller && caller != overflow;
     return answer.complete == x11::kComplete && answer.ownerPid != 0 &&
-           answer.ownerPid <= INT32_MAX && (answer.serverUid == caller || answer.serverUid == 0);
+           answer.ownerPid <= INT32_MAX && (ownUser || answer.serverUid == 0);
 }
 
 }  // namespace qz::os
@@ -56,14 +74,16 @@ DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId) {
     if (!helper.started()) return 0;
 
     const auto first = ask(helper);
-    if (!first || !qz::os::believable(*first, geteuid())) return 0;
+    if (!first || !qz::os::believable(*first, geteuid(), qz::os::overflowUid())) return 0;
     const auto pid = static_cast<pid_t>(first->ownerPid);
     const int pidfd = qz::os::openPidfd(pid);
     if (pidfd < 0) return 0;
-    const auto again = ask(helper);
+    // The process behind the pidfd, alive after the proof: the proof was
+    // about it, not about a newcomer given the id meanwhile.
+    const auto again = prove(helper, pid);
     helper.finish();
     if (!again || again->ownerPid != first->ownerPid || again->serverUid != first->serverUid ||
-        qz::os::pidfdExited(pidfd)) {
+        again->connected != qz::x11::kConnected || qz::os::pidfdExited(pidfd)) {
         close(pidfd);
         return 0;
     }

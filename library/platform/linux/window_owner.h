@@ -2,9 +2,12 @@
 // (process.cpp): the owner of a window, proved against pid reuse.
 //
 // The routine asks the helper which process made the window, opens a pidfd
-// for that id, then asks again: the window still belonging to that id
-// after the pidfd was opened proves the pidfd is the owner's, not a
-// newcomer's that was given the id of an owner gone meanwhile. It leaves
+// for that id, then asks again with the id: the window must still belong
+// to it, and the process must now hold a connection to that same server.
+// The id is only what the server noted when the client connected; a client
+// that left its connection to a child and ended has its id given to a
+// newcomer that holds none. Alive after the proof, the pidfd's process is
+// the one the proof was about. It leaves
 // that pidfd for OpenProcess, which the priority logic calls next, on the
 // same thread, for the same id: the handle acts on the process the server
 // named, or on nothing.
@@ -20,8 +23,9 @@ namespace qz::os {
 
 // Whether an answer may be acted on by a process running as caller: it
 // names a process, and comes from a display served by that same user or by
-// root. A server of any other user could name any process it liked.
-bool believable(const x11::OwnerAnswer &answer, uid_t caller);
+// root. A server of any other user could name any process it liked. The
+// overflow uid (an owner a user namespace does not map) is nobody's own.
+bool believable(const x11::OwnerAnswer &answer, uid_t caller, uid_t overflow);
 
 // Leaves pidfd, proved to be pid's, for the next OpenProcess of pid on this
 // thread; one left before and not taken is closed.

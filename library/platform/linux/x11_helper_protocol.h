@@ -6,7 +6,10 @@
 //
 //   qztalvex-x11 owner WINDOW    each byte kAsk read asks the server afresh
 //                                which process made WINDOW; one OwnerAnswer
-//                                goes back per ask. End of input ends it.
+//                                goes back per ask. kProve followed by a
+//                                process id asks the same, and whether that
+//                                process now holds a connection to the
+//                                server. End of input ends it.
 //   qztalvex-x11 hide           hides the pointer on the display's default
 //                                screen, writes kHidden once the server has
 //                                done it, then stays connected until
@@ -24,6 +27,7 @@ inline constexpr char kHelperDirectory[] = "qztalvex";
 inline constexpr char kHelperName[] = "qztalvex-x11";
 
 inline constexpr char kAsk = 'q';
+inline constexpr char kProve = 'p';
 inline constexpr char kHidden = 'h';
 
 struct OwnerAnswer {
@@ -31,7 +35,9 @@ struct OwnerAnswer {
     std::uint32_t serverUid = 0;  // the user of the process behind the display's socket
     std::uint32_t serverPid = 0;  // that process, as this system numbers it (0: not visible)
     std::uint32_t complete = 0;   // kComplete in an answer the helper finished
+    std::uint32_t connected = 0;  // kConnected: the process asked about holds a connection
 };
+inline constexpr std::uint32_t kConnected = 0xc0cc0c7d;
 inline constexpr std::uint32_t kComplete = 0x51a7c0de;
 
 }  // namespace qz::x11
