@@ -85,8 +85,7 @@ void registerHostSizes(std::int32_t window, std::int32_t (*normal)(std::int32_t)
                                              for (auto _ : state)
                                                  benchmark::DoNotOptimize(normal(window));
                                          })
-                ->Unit(benchmark::kMicrosecond)
-                ->Repetitions(5);
+                ->Unit(benchmark::kMicrosecond);
         if (cursor)
             benchmark::RegisterBenchmark(("qzShowCursor hide+show(X" + host).c_str(),
                                          [cursor, size](benchmark::State &state) {
@@ -97,8 +96,7 @@ void registerHostSizes(std::int32_t window, std::int32_t (*normal)(std::int32_t)
                                                  benchmark::DoNotOptimize(cursor(1));
                                              }
                                          })
-                ->Unit(benchmark::kMicrosecond)
-                ->Repetitions(5);
+                ->Unit(benchmark::kMicrosecond);
     }
 }
 
