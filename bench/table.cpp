@@ -65,9 +65,11 @@ struct Paired {
 };
 
 const Paired kPaired[] = {
-    {"paired/qzGetMemorySize vs meminfo+statm", 1.15},
+    {"paired/qzGetMemorySize vs meminfo+statm", 1.10},
     {"paired/qzGetMemorySize vs uv_free+constrained", 1.0},
     {"paired/qzGetMemorySize(in a limit) vs meminfo+statm+usage+stat", 1.25},
+    {"paired/first call on a new thread vs steady (in a limit, depth 0)", 2.0},
+    {"paired/first call on a new thread vs steady (in a limit, depth 40)", 2.0},
 };
 
 double find(const std::map<std::string, double> &medians, const std::string &name) {

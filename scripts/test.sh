@@ -9,7 +9,9 @@
 #   1. GCC: the whole tree (benchmark included) and its tests: the library
 #      (on this machine, in cgroups, and on a cgroup v2 kernel under qemu),
 #      the window on Xvfb and through AT-SPI, the Windows builds under wine,
-#      the install, the Debian packages (built twice, compared byte for byte).
+#      the install, the Debian packages (built twice, compared byte for byte,
+#      and once without the window), the Python module installed in a
+#      minimal Debian root (packages, pip, the wheel).
 #   1b. GCC's multilib: the library and its buildd tests as a 32-bit x86
 #      program (under qemu's user mode where the kernel runs no 32-bit
 #      programs), and its figures against the 64-bit library's.
@@ -148,13 +150,15 @@ linux32() {
     # A kernel without IA-32 emulation (or started with ia32_emulation=off)
     # runs the tests under qemu's user mode; the system calls are still this
     # kernel's. What qemu answers for the process itself (its /proc/self/statm
-    # is qemu's own, some resource limits are only pretended) is then not the
-    # library's to explain, so the tests of those are left out.
+    # is qemu's own, /proc/self/map_files lists qemu's mappings, some resource
+    # limits are only pretended) is then not the library's to explain, so the
+    # tests of those are left out; and eight threads calling every export at
+    # once take minutes through qemu's translation (the other phases run them).
     printf 'int main(void) { return 0; }\n' >"$logs/probe32.c"
     if gcc -m32 -o "$logs/probe32" "$logs/probe32.c" && ! "$logs/probe32" 2>/dev/null; then
         echo "this kernel runs no 32-bit programs: the 32-bit tests run under qemu-i386"
         emulator=(-DCMAKE_CROSSCOMPILING_EMULATOR=qemu-i386)
-        exclude+='|^KernelFiles\.(FreshTextEveryRead|EveryChildReadsItsOwnStatm)|^LiveMemory\.(UnitsAgree|VirtualFollows)|^LayerProcess\.RefusalByTheSystem'
+        exclude+='|^KernelFiles\.(FreshTextEveryRead|EveryChildReadsItsOwnStatm)|^LiveMemory\.(UnitsAgree|VirtualFollows)|^LayerProcess\.RefusalByTheSystem|^ProcessMap\.TheHelperBesideThisProgram|^Concurrency\.'
     else
         emulator=(-DCMAKE_CROSSCOMPILING_EMULATOR=)
     fi

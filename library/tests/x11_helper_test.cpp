@@ -226,15 +226,18 @@ TEST(ProcessMap, TheRangeOfTheMappingAtAnAddress) {
     // The range names the mapping in /proc/self/map_files; an escaped
     // newline in the name does not matter.
     EXPECT_EQ(qz::os::rangeMappedAt(
-                  "7f0000001000-7f0000002000 r-xp 00001000 fd:01 1234   /opt/a\\012b/lib.so",
-                  0x7f0000001800),
-              "7f0000001000-7f0000002000");
+                  "f7001000-f7002000 r-xp 00001000 fd:01 1234   /opt/a\\012b/lib.so", 0xf7001800),
+              "f7001000-f7002000");
+    EXPECT_EQ(qz::os::rangeMappedAt("f7001000-f7002000 rw-p 00000000 00:00 0 ", 0xf7001800), "");
     EXPECT_EQ(
-        qz::os::rangeMappedAt("7f0000001000-7f0000002000 rw-p 00000000 00:00 0 ", 0x7f0000001800),
+        qz::os::rangeMappedAt("f7001000-f7002000 r-xp 00001000 fd:01 1234   /usr/lib/lib.so", 0x10),
         "");
-    EXPECT_EQ(qz::os::rangeMappedAt(
-                  "7f0000001000-7f0000002000 r-xp 00001000 fd:01 1234   /usr/lib/lib.so", 0x10),
-              "");
+    if constexpr (sizeof(std::uintptr_t) >= 8) {
+        EXPECT_EQ(qz::os::rangeMappedAt(
+                      "7f0000001000-7f0000002000 r-xp 00001000 fd:01 1234   /usr/lib/lib.so",
+                      static_cast<std::uintptr_t>(0x7f0000001800)),
+                  "7f0000001000-7f0000002000");
+    }
 }
 
 TEST(HelperPath, WhoMayHavePutAPartOfIt) {
