@@ -6,22 +6,33 @@
 #   1. apt-get install --no-install-recommends of libqztalvex1 and
 #      python3-qztalvex from the packages the test command built: no X
 #      library comes along; then pip install ./python in a venv, over that
-#      library by its soname.
+#      library by its soname (and pip install -e in another).
 #   2. No project package at all: pip install of the wheel in a venv.
 # In each, memory() inside a 256 MiB memory cgroup (made here; the process
 # moves into it before it enters the root) is the limit. The packages built
 # with and without the window are the same packages, byte for byte.
 # Usage: debian_root_test.sh SOURCE_DIR FULL_DEBS NOWINDOW_DEBS WHEEL_DIR
+#        debian_root_test.sh --make-root SOURCE_DIR   (only makes the root,
+#        so that the test command can make it beside the package builds)
 set -euo pipefail
+fail() { echo "FAIL: $*" >&2; exit 1; }
+skip() { echo "SKIP: $*"; exit 77; }
+limit=$((256 << 20))
+[ "$(id -u)" -eq 0 ] || skip "making a root, mounts and cgroups needs root"
+
+make_root() {
+    bash "$1/scripts/debian_root.sh" qz-python python3-venv python3-wheel-whl
+}
+if [ "$1" = --make-root ]; then
+    start=$SECONDS
+    make_root "$2" >/dev/null || fail "scripts/debian_root.sh could not make the root"
+    echo "root qz-python ready in $((SECONDS - start)) s"
+    exit 0
+fi
 source_dir=$1
 full=$2
 nowindow=$3
 wheels=$4
-fail() { echo "FAIL: $*" >&2; exit 1; }
-skip() { echo "SKIP: $*"; exit 77; }
-limit=$((256 << 20))
-
-[ "$(id -u)" -eq 0 ] || skip "making a root, mounts and cgroups needs root"
 shopt -s nullglob
 wheel=("$wheels"/qztalvex-*.whl)
 [ ${#wheel[@]} -eq 1 ] || fail "not one wheel in $wheels"
@@ -33,7 +44,7 @@ done
 echo "the builds with and without the window give the same library, helper and Python packages"
 
 start=$SECONDS
-root=$(bash "$source_dir/scripts/debian_root.sh" qz-python python3-venv python3-wheel-whl) ||
+root=$(make_root "$source_dir") ||
     fail "scripts/debian_root.sh could not make the root"
 echo "root $root ready in $((SECONDS - start)) s"
 
@@ -133,6 +144,10 @@ inside python3 -m venv /tmp/venv
 inside /tmp/venv/bin/pip install -q --no-index --find-links /usr/share/python-wheels \
     /work/tree/python >"$work/pip.log" 2>&1 || { cat "$work/pip.log" >&2; exit 1; }
 limited /tmp/venv/bin/python /work/probe.py >"$work/tree.out"
+inside python3 -m venv /tmp/editable
+inside /tmp/editable/bin/pip install -q --no-index --find-links /usr/share/python-wheels \
+    -e /work/tree/python >"$work/pip.log" 2>&1 || { cat "$work/pip.log" >&2; exit 1; }
+inside /tmp/editable/bin/python -c "import qztalvex; print(qztalvex.__file__)" >"$work/editable.out"
 ' || fail "installing the packages, and pip from the tree, in the root failed"
 echo "packages and pip from the tree in the root: $((SECONDS - start)) s"
 came=$(comm -13 "$work/before" "$work/after" | tr '\n' ' ')
@@ -143,6 +158,9 @@ for x in qztalvex-x11 libxcb1 libxau6 libxdmcp6 libbsd0 libx11-6; do
 done
 check_limit "python3-qztalvex" "$(cat "$work/system.out")" "/usr/lib/*/libqztalvex.so.1*"
 check_limit "pip install ./python in a venv" "$(cat "$work/tree.out")" "/usr/lib/*/libqztalvex.so.1*"
+[ "$(cat "$work/editable.out")" = /work/tree/python/qztalvex/__init__.py ] ||
+    fail "pip install -e ./python imports $(cat "$work/editable.out")"
+echo "pip install -e ./python: the module from the tree"
 
 # 2. No project package: the wheel in a venv.
 start=$SECONDS

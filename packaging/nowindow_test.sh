@@ -32,7 +32,8 @@ for window in qt6-base-dev libgl-dev libx11-dev; do
 done
 
 if command -v lintian >/dev/null; then
-    lintian --fail-on error,warning --display-info "$work"/debs/*.changes \
+    # The source package is the whole build's, which package_test.sh checks.
+    lintian --fail-on error,warning --display-info "$work"/debs/*.deb \
         >"$work/lintian" 2>&1 || { cat "$work/lintian" >&2; fail "lintian"; }
     if grep -E '^[EW]: ' "$work/lintian"; then fail "lintian has errors or warnings"; fi
     echo "lintian: $(grep -c '^[A-Z]: ' "$work/lintian" || true) notes, no error or warning"
