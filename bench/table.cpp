@@ -48,6 +48,17 @@ const Row kRows[] = {
     {"qzSetPriorityIdle(no window)", "floor/clock_gettime", 0, nullptr, false},
     {"qzShowCursor hide+show(X)", "floor/clock_gettime", 0, nullptr, false},
     {"qzSetPriorityNormal(own window, X)", "floor/clock_gettime", 0, nullptr, false},
+    // The helper's calls against its own start, and a large host's against a small one's.
+    {"qzSetPriorityNormal(own window, X)", "floor/helper exec+link+connect", 0, nullptr, false},
+    {"qzSetPriorityNormal(own window, X, 2 GiB host)", "floor/helper exec+link+connect", 0,
+     "qzSetPriorityNormal(own window, X)", false},
+    {"qzSetPriorityNormal(own window, X, 6 GiB host)", "floor/helper exec+link+connect", 0,
+     "qzSetPriorityNormal(own window, X)", false},
+    {"qzShowCursor hide+show(X)", "floor/helper exec+link+connect", 0, nullptr, false},
+    {"qzShowCursor hide+show(X, 2 GiB host)", "floor/helper exec+link+connect", 0,
+     "qzShowCursor hide+show(X)", false},
+    {"qzShowCursor hide+show(X, 6 GiB host)", "floor/helper exec+link+connect", 0,
+     "qzShowCursor hide+show(X)", false},
 };
 
 // Paired rows: the export and its floor or peer in turns, the median of
