@@ -51,4 +51,4 @@ QZ_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev lib
 QZ_XVFB_PACKAGES=(xvfb x11-utils xdotool imagemagick openbox)
 
 # What building the Debian packages needs besides the build itself.
-QZ_PACKAGE_PACKAGES=(dpkg-dev debhelper dh-python binutils file gzip xz-utils)
+QZ_PACKAGE_PACKAGES=(dpkg-dev debhelper dh-python binutils file gzip xz-utils libgtest-dev)

@@ -28,7 +28,7 @@ qz_need "${QZ_BUILD_PACKAGES[@]}" googletest libgtest-dev libbenchmark-dev libuv
     "${QZ_PACKAGE_PACKAGES[@]}" lintian appstream desktop-file-utils man-db groff python3 \
     python3-pyatspi at-spi2-core dbus-daemon dbus-session-bus-common fonts-wine llvm lld clang \
     libclang-rt-14-dev python3-pytest python3-psutil mypy weston xwayland util-linux locales \
-    qemu-system-x86
+    qemu-system-x86 mmdebstrap autopkgtest gcc-multilib g++-multilib qemu-user
 qz_need_wine32
 
 build=${QZ_BUILD_DIR:-build}

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Runs the source package's autopkgtests (debian/tests/control) against
+# packages already built, in a throwaway Debian 12 root: an overlay (or, where
+# the kernel offers none, a copy) over a root that scripts/debian_root.sh
+# makes once and keeps, with the tests' dependencies and the packages'
+# already in it, so a run downloads nothing. Never on this machine itself.
+# Exits 77 (skipped) where it cannot run: not root, or no autopkgtest.
+# Usage: autopkgtest_test.sh SOURCE_DIR PACKAGE_DIR
+set -uo pipefail
+source_dir=$1
+packages=$2
+fail() { echo "FAIL: $*" >&2; exit 1; }
+if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIP: a Debian root needs root to make and to enter"
+    exit 77
+fi
+source "$source_dir/scripts/deps.sh"
+qz_need autopkgtest mmdebstrap >/dev/null || { echo "SKIP: autopkgtest is not installed"; exit 77; }
+dsc=$(ls "$packages"/*.dsc 2>/dev/null | head -n1)
+[ -n "$dsc" ] || fail "no source package in $packages"
+debs=("$packages"/*.deb)
+[ -e "${debs[0]}" ] || fail "no .deb in $packages"
+
+# What the root holds before any test: every test's dependencies and what
+# the packages themselves depend on (names only; the packages are the ones
+# installed by the run).
+ours=$(for deb in "${debs[@]}"; do dpkg-deb -f "$deb" Package; done)
+wanted=$({
+    for deb in "${debs[@]}"; do dpkg-deb -f "$deb" Depends; done
+    sed -n 's/^Depends://p' "$source_dir/debian/tests/control"
+} | tr ',|' '\n\n' | sed 's/(.*)//; s/\[.*\]//; s/:any//; s/^ *//; s/ *$//' |
+    grep -v '^$' | grep -vxF "$ours" | grep -v '^@' | LC_ALL=C sort -u)
+root=$(bash "$source_dir/scripts/debian_root.sh" autopkgtest dpkg-dev $wanted) ||
+    fail "no Debian root"
+
+work=$(mktemp -d)
+mounts=()
+cleanup() {
+    local i
+    for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount -l "${mounts[i]}" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+testbed=$work/root
+mkdir -p "$testbed" "$work/upper" "$work/overlay-work"
+if mount -t overlay overlay \
+    -o "lowerdir=$root,upperdir=$work/upper,workdir=$work/overlay-work" "$testbed" 2>/dev/null; then
+    mounts+=("$testbed")
+else
+    cp -a "$root/." "$testbed/"
+fi
+# What the library and the X server need from the system: processes, the
+# kernel's files, terminals and shared memory.
+mount -t proc proc "$testbed/proc" && mounts+=("$testbed/proc")
+mount --bind /sys "$testbed/sys" && mount -o remount,bind,ro "$testbed/sys" && mounts+=("$testbed/sys")
+mkdir -p "$testbed/dev/pts" "$testbed/dev/shm"
+mount -t devpts -o newinstance,ptmxmode=0666 devpts "$testbed/dev/pts" && mounts+=("$testbed/dev/pts")
+mount -t tmpfs tmpfs "$testbed/dev/shm" && mounts+=("$testbed/dev/shm")
+
+autopkgtest --output-dir "$work/out" --no-built-binaries "$dsc" "${debs[@]}" \
+    -- chroot "$testbed" >"$work/log" 2>&1
+status=$?
+sed -n '/^@@@@@@* summary/,$p' "$work/log"
+if [ "$status" -ne 0 ] && [ "$status" -ne 2 ]; then
+    # 2: some test was skipped; anything else but 0 is a failure.
+    tail -n 80 "$work/log" >&2
+    fail "autopkgtest exited with $status"
+fi
+grep -q ' PASS' "$work/out/summary" || fail "no autopkgtest passed"
+cat "$work/out/summary"
