@@ -7,9 +7,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "floors.h"
 #include "library_binding.h"
@@ -54,8 +57,28 @@ class LimitedCgroup {
     // The limiting level's usage and statistics files, once inside.
     std::string usage, stat;
 
+    // Moves the process levels deep below the limited cgroup (cgroups
+    // without limits of their own), once; why not, or empty.
+    std::string goDeeper(int levels) {
+        if (const auto &why = enter(); !why.empty()) return why;
+        if (!deep_.empty()) return {};
+        std::string path = child_;
+        for (int level = 0; level < levels; ++level) {
+            path += "/d" + std::to_string(level);
+            if (mkdir(path.c_str(), 0755) != 0) return "cannot make " + path;
+            deep_.push_back(path);
+        }
+        if (!writeText(path + "/cgroup.procs", std::to_string(getpid())))
+            return "cannot move this process into " + path;
+        // The library looks for the limit again at least twice a second.
+        const timespec pause{0, 600'000'000};
+        nanosleep(&pause, nullptr);
+        return {};
+    }
+
     ~LimitedCgroup() {
         if (inside_) writeText(own_ + "/cgroup.procs", std::to_string(getpid()));
+        for (auto level = deep_.rbegin(); level != deep_.rend(); ++level) rmdir(level->c_str());
         if (made_) rmdir(child_.c_str());
     }
 
@@ -88,6 +111,7 @@ class LimitedCgroup {
     }
 
     std::string own_, child_, why_;
+    std::vector<std::string> deep_;
     bool tried_ = false, made_ = false, inside_ = false;
 };
 
@@ -103,6 +127,30 @@ void addInLimit(const char *name, Body body) {
         }
         body(state);
     })->Unit(benchmark::kNanosecond);
+}
+
+// The first call on a thread just made, timed inside that thread, against
+// a steady call on this one, in turns: the "ratio" counter is the one's
+// total time over the other's.
+template <typename Call>
+void newThreadRatio(benchmark::State &state, Call call) {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration first{}, steady{};
+    for (auto _ : state) {
+        Clock::duration taken{};
+        std::thread([&taken, &call] {
+            const auto start = Clock::now();
+            call();
+            taken = Clock::now() - start;
+        }).join();
+        first += taken;
+        const auto start = Clock::now();
+        call();
+        steady += Clock::now() - start;
+    }
+    if (steady.count() > 0)
+        state.counters["ratio"] =
+            static_cast<double>(first.count()) / static_cast<double>(steady.count());
 }
 
 void limitFloor() {
@@ -126,6 +174,17 @@ void registerMemoryInLimit() {
     });
     addInLimit("paired/qzGetMemorySize(in a limit) vs meminfo+statm+usage+stat",
                [call](benchmark::State &state) { pairedRatio(state, limitFloor, call); });
+    addInLimit("paired/first call on a new thread vs steady (in a limit, depth 0)",
+               [call](benchmark::State &state) { newThreadRatio(state, call); });
+    // The same 40 levels below the limit: a find walks them all.
+    addInLimit("paired/first call on a new thread vs steady (in a limit, depth 40)",
+               [call](benchmark::State &state) {
+                   if (const auto why = limited.goDeeper(40); !why.empty()) {
+                       state.SkipWithError(("skipped: " + why).c_str());
+                       return;
+                   }
+                   newThreadRatio(state, call);
+               });
 }
 
 }  // namespace bench

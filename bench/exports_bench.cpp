@@ -134,15 +134,19 @@ void registerControl() {
             benchmark::DoNotOptimize(call(0));
         });
         if (std::getenv("DISPLAY"))
-            add("qzShowCursor hide+show(X)", [call = cursor] {  // the pointer hidden and shown again
-                benchmark::DoNotOptimize(call(0));
-                benchmark::DoNotOptimize(call(1));
-            });
+            add("qzShowCursor hide+show(X)",
+                [call = cursor] {  // the pointer hidden and shown again
+                    benchmark::DoNotOptimize(call(0));
+                    benchmark::DoNotOptimize(call(1));
+                });
     }
-    if (const std::int32_t window = ownWindow(); window != 0)
+    const std::int32_t window = ownWindow();
+    if (window != 0)
         if (auto [name, fn] = QZ_BENCH_BIND(qzSetPriorityNormal); fn)
             add(std::string(name) + "(own window, X)",
                 [call = fn, window] { benchmark::DoNotOptimize(call(window)); });
+    bench::registerHostSizes(window, QZ_BENCH_BIND(qzSetPriorityNormal).fn,
+                             std::getenv("DISPLAY") ? QZ_BENCH_BIND(qzShowCursor).fn : nullptr);
     // No window of ours to aim at: the whole path up to a failed open.
     for (auto [name, fn] : {QZ_BENCH_BIND(qzSetPriorityNormal), QZ_BENCH_BIND(qzSetPriorityIdle)}) {
         if (fn)

@@ -44,6 +44,17 @@ const Row kRows[] = {
     {"qzSetPriorityIdle(no window)", "floor/clock_gettime", 0, nullptr, false},
     {"qzShowCursor hide+show(X)", "floor/clock_gettime", 0, nullptr, false},
     {"qzSetPriorityNormal(own window, X)", "floor/clock_gettime", 0, nullptr, false},
+    // The helper's calls against its own start, and a large host's against a small one's.
+    {"qzSetPriorityNormal(own window, X)", "floor/helper exec+link+connect", 0, nullptr, false},
+    {"qzSetPriorityNormal(own window, X, 2 GiB host)", "floor/helper exec+link+connect", 0,
+     "qzSetPriorityNormal(own window, X)", false},
+    {"qzSetPriorityNormal(own window, X, 6 GiB host)", "floor/helper exec+link+connect", 0,
+     "qzSetPriorityNormal(own window, X)", false},
+    {"qzShowCursor hide+show(X)", "floor/helper exec+link+connect", 0, nullptr, false},
+    {"qzShowCursor hide+show(X, 2 GiB host)", "floor/helper exec+link+connect", 0,
+     "qzShowCursor hide+show(X)", false},
+    {"qzShowCursor hide+show(X, 6 GiB host)", "floor/helper exec+link+connect", 0,
+     "qzShowCursor hide+show(X)", false},
 };
 
 // Paired rows: the export and its floor or peer in turns, the median of
@@ -54,9 +65,11 @@ struct Paired {
 };
 
 const Paired kPaired[] = {
-    {"paired/qzGetMemorySize vs meminfo+statm", 1.15},
+    {"paired/qzGetMemorySize vs meminfo+statm", 1.10},
     {"paired/qzGetMemorySize vs uv_free+constrained", 1.0},
     {"paired/qzGetMemorySize(in a limit) vs meminfo+statm+usage+stat", 1.25},
+    {"paired/first call on a new thread vs steady (in a limit, depth 0)", 2.0},
+    {"paired/first call on a new thread vs steady (in a limit, depth 40)", 2.0},
 };
 
 double find(const std::map<std::string, double> &medians, const std::string &name) {

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -25,6 +26,12 @@ void printTable(const std::map<std::string, double> &medians,
 
 // Rows measuring how the processor description scales with the processor count.
 void registerScaling();
+
+// The priority and hide+show rows from a host with 2 GiB and 6 GiB more
+// resident, and the helper's own start alone (their floor); nothing
+// without a window of the benchmark's own on a display.
+void registerHostSizes(std::int32_t window, std::int32_t (*normal)(std::int32_t),
+                       std::int32_t (*cursor)(std::int32_t));
 
 // The memory export from inside a cgroup limit that the run makes for
 // itself; registered last, since the process stays there until it ends.

@@ -1,6 +1,9 @@
 # Every option of the build, with its default; README.md has the same table.
 
 option(QZ_LIBRARY_ONLY "Build the library and nothing else" OFF)
+# Without the window: no Qt needed (the library, its X11 helper, the Python
+# package and their tests are built as ever).
+option(QZ_WINDOW "Build the window program talvexview" ON)
 # A Windows build makes the DLL and talvexview.exe; the tests of both run
 # from the Linux build (under wine), so a Windows build has none of its own.
 if(WIN32)

@@ -6,32 +6,42 @@
 # already in it, so a run downloads nothing. Never on this machine itself.
 # Exits 77 (skipped) where it cannot run: not root, or no autopkgtest.
 # Usage: autopkgtest_test.sh SOURCE_DIR PACKAGE_DIR
+#        autopkgtest_test.sh --make-root SOURCE_DIR   (only makes the root)
 set -uo pipefail
-source_dir=$1
-packages=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
+make_only=no
+if [ "$1" = --make-root ]; then
+    make_only=yes
+    shift
+fi
+source_dir=$1
+packages=${2:-}
 if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: a Debian root needs root to make and to enter"
     exit 77
 fi
 source "$source_dir/scripts/deps.sh"
 qz_need autopkgtest mmdebstrap >/dev/null || { echo "SKIP: autopkgtest is not installed"; exit 77; }
+
+# What the root holds before any test, so that a run downloads nothing:
+# every test's dependencies but the source package's own, what its packages
+# need at run time (a package that comes to need more has apt fetch it), and
+# dpkg-dev to unpack the source package.
+ours=$(sed -n 's/^Package: *//p' "$source_dir/debian/control")
+root_packages=$({
+    sed -n 's/^Depends://p' "$source_dir/debian/tests/control" | tr ',' '\n'
+    printf '%s\n' dpkg-dev libc6 libgcc-s1 libstdc++6 libxcb1 libxcb-res0 libxcb-xfixes0 \
+        libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins
+} | sed 's/(.*)//; s/^ *//; s/ *$//' | grep -v '^$' | grep -vxF "$ours" | LC_ALL=C sort -u)
+# shellcheck disable=SC2086
+root=$(bash "$source_dir/scripts/debian_root.sh" autopkgtest $root_packages) ||
+    fail "scripts/debian_root.sh could not make the root"
+[ "$make_only" = no ] || { echo "Debian root for the autopkgtests: $root"; exit 0; }
+
 dsc=$(ls "$packages"/*.dsc 2>/dev/null | head -n1)
 [ -n "$dsc" ] || fail "no source package in $packages"
 debs=("$packages"/*.deb)
 [ -e "${debs[0]}" ] || fail "no .deb in $packages"
-
-# What the root holds before any test: every test's dependencies and what
-# the packages themselves depend on (names only; the packages are the ones
-# installed by the run).
-ours=$(for deb in "${debs[@]}"; do dpkg-deb -f "$deb" Package; done)
-wanted=$({
-    for deb in "${debs[@]}"; do dpkg-deb -f "$deb" Depends; done
-    sed -n 's/^Depends://p' "$source_dir/debian/tests/control"
-} | tr ',|' '\n\n' | sed 's/(.*)//; s/\[.*\]//; s/:any//; s/^ *//; s/ *$//' |
-    grep -v '^$' | grep -vxF "$ours" | grep -v '^@' | LC_ALL=C sort -u)
-root=$(bash "$source_dir/scripts/debian_root.sh" autopkgtest dpkg-dev $wanted) ||
-    fail "no Debian root"
 
 work=$(mktemp -d)
 mounts=()

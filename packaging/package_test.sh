@@ -7,8 +7,8 @@
 # Debian packager would: what each holds and where, stripped binaries with
 # their debug symbols apart, the library's control files, the manual pages,
 # the desktop files, and lintian's verdict on the .changes and the .dsc (any
-# error or warning fails). The first build's packages are left in KEEP_DIR
-# when one is named, for the tests that install them.
+# error or warning fails). The first build's packages are kept in KEEP_DIR
+# when every check holds (emptied first), for the tests that install them.
 # Usage: package_test.sh SOURCE_DIR [KEEP_DIR]
 set -euo pipefail
 source_dir=$1
@@ -17,6 +17,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
+[ -z "$keep" ] || { rm -rf "$keep" && mkdir -p "$keep"; }
 
 bash "$source_dir/scripts/package.sh" "$work/debs" >"$work/log" 2>&1 ||
     { cat "$work/log" >&2; fail "scripts/package.sh failed"; }
@@ -40,7 +41,7 @@ for deb in "$work"/debs/*.deb; do
         fail "${deb##*/} differs between two builds of the same tree"
 done
 packages=$(cd "$work/debs" && ls *.deb | sed 's/_.*//' | LC_ALL=C sort | tr '\n' ' ')
-[ "$packages" = "libqztalvex-dev libqztalvex1 libqztalvex1-dbgsym python3-qztalvex talvexview talvexview-dbgsym " ] ||
+[ "$packages" = "libqztalvex-dev libqztalvex1 libqztalvex1-dbgsym python3-qztalvex qztalvex-x11 qztalvex-x11-dbgsym talvexview talvexview-dbgsym " ] ||
     fail "packages built: $packages"
 chmod -R u+w "$copy"
 echo "two builds in two directories: the same packages, byte for byte: $packages"
@@ -49,12 +50,12 @@ multiarch=$(dpkg-architecture -q DEB_HOST_MULTIARCH)
 deb() { ls "$work"/debs/"$1"_*.deb 2>/dev/null || fail "no package $1"; }
 field() { dpkg-deb -f "$(deb "$1")" "$2"; }
 
-lib=libqztalvex1 dev=libqztalvex-dev win=talvexview
-for pkg in $lib $dev $win $lib-dbgsym $win-dbgsym; do
+lib=libqztalvex1 dev=libqztalvex-dev win=talvexview x11=qztalvex-x11
+for pkg in $lib $dev $win $x11 $lib-dbgsym $win-dbgsym $x11-dbgsym; do
     dpkg-deb -x "$(deb "$pkg")" "$work/$pkg"
     dpkg-deb -e "$(deb "$pkg")" "$work/$pkg.control"
 done
-for pkg in $lib $dev $win; do
+for pkg in $lib $dev $win $x11; do
     doc=$work/$pkg/usr/share/doc/$pkg
     grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
         "$doc/copyright" || fail "$pkg: no machine-readable copyright"
@@ -71,15 +72,22 @@ done
 so=$work/$lib/usr/lib/$multiarch/libqztalvex.so.1.0.0
 [ -f "$so" ] && [ -L "$work/$lib/usr/lib/$multiarch/libqztalvex.so.1" ] ||
     fail "library not in /usr/lib/$multiarch"
-[ "$(field $lib Multi-Arch)" = same ] && [ "$(field $dev Multi-Arch)" = same ] ||
-    fail "library packages are not Multi-Arch: same"
-# The X11 helper in the library's private directory, with the X libraries
-# it links among the package's dependencies.
-helper=$work/$lib/usr/lib/$multiarch/qztalvex/qztalvex-x11
-[ -x "$helper" ] || fail "no X11 helper in /usr/lib/$multiarch/qztalvex"
-for needed in libxcb1 libxcb-res0 libxcb-xfixes0; do
-    field $lib Depends | grep -qw "$needed" || fail "library does not depend on $needed"
+for pkg in $lib $dev $x11; do
+    [ "$(field $pkg Multi-Arch)" = same ] || fail "$pkg is not Multi-Arch: same"
 done
+# The X11 helper in the library's private directory, in a package of its
+# own that the library recommends: the library depends on nothing of X.
+helper=$work/$x11/usr/lib/$multiarch/qztalvex/qztalvex-x11
+[ -x "$helper" ] || fail "no X11 helper in /usr/lib/$multiarch/qztalvex of $x11"
+[ ! -e "$work/$lib/usr/lib/$multiarch/qztalvex" ] || fail "$lib still holds the helper's directory"
+for needed in libxcb1 libxcb-res0 libxcb-xfixes0; do
+    field $x11 Depends | grep -qw "$needed" || fail "$x11 does not depend on $needed"
+done
+field $x11 Depends | grep -Eq "(^|, )$lib \\(= $(field $lib Version)\\)" ||
+    fail "$x11 does not depend on its own version of $lib: $(field $x11 Depends)"
+! field $lib Depends | grep -Eq 'libx|libbsd' || fail "$lib depends on X: $(field $lib Depends)"
+[ "$(field $lib Recommends)" = "$x11 (= $(field $x11 Version))" ] ||
+    fail "$lib does not recommend $x11: $(field $lib Recommends)"
 grep -qx 'activate-noawait ldconfig' "$work/$lib.control/triggers" || fail "no ldconfig trigger"
 grep -qx 'libqztalvex 1 libqztalvex1 (>= [0-9.]*)' "$work/$lib.control/shlibs" || fail "no shlibs"
 exported=$(sed -n 's/^ *\(qz[A-Za-z]*\);.*/\1/p' "$source_dir/library/exports.map" | sort)
@@ -91,7 +99,7 @@ exported=$(sed -n 's/^ *\(qz[A-Za-z]*\);.*/\1/p' "$source_dir/library/exports.ma
     fail "symbols file differs from debian/libqztalvex1.symbols"
 
 # Stripped binaries; their debug information in -dbgsym under the build id.
-for pair in "$lib:$so" "$lib:$helper" "$win:$work/$win/usr/bin/talvexview"; do
+for pair in "$lib:$so" "$x11:$helper" "$win:$work/$win/usr/bin/talvexview"; do
     pkg=${pair%%:*} file=${pair#*:}
     ! grep -Eq '\.(symtab|debug_info)' <<<"$(readelf -S "$file")" || fail "$file is not stripped"
     id=$(readelf -n "$file" | awk '/Build ID:/ {print $3}')
@@ -154,6 +162,10 @@ package=$work/$py/usr/lib/python3/dist-packages
 for file in __init__.py __main__.py _binding.py py.typed; do
     [ -f "$package/qztalvex/$file" ] || fail "$py has no qztalvex/$file"
 done
+page=$work/$py/usr/share/man/man7/qztalvex.7.gz
+gzip -t "$page" || fail "$py has no manual page qztalvex(7)"
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "$page: $warnings"
 PYTHONPATH=$package QZTALVEX_LIBRARY=$so python3 -c \
     'import qztalvex; assert qztalvex.memory().total_physical > 0' || fail "$py does not run"
 
@@ -167,8 +179,4 @@ else
     echo "lintian is not installed: packages not checked by it"
 fi
 echo "Debian packages: $(cd "$work/debs" && echo *.deb)"
-if [ -n "$keep" ]; then
-    mkdir -p "$keep"
-    rm -f "$keep"/*.deb "$keep"/*.dsc "$keep"/*.tar.* "$keep"/*.changes "$keep"/*.buildinfo
-    cp "$work"/debs/* "$keep"/
-fi
+[ -z "$keep" ] || cp "$work"/debs/* "$keep"/

@@ -40,11 +40,13 @@ qz_need_wine32() {
         echo "32-bit wine: wine32:i386 did not install; the 32-bit Windows tests will skip"
 }
 
-# What building the library and the window needs (the library's X11 helper
-# program links libxcb and its res and xfixes extensions; the library itself
-# links nothing of X).
-QZ_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev
-                   fonts-liberation libx11-dev libxcb1-dev libxcb-res0-dev libxcb-xfixes0-dev)
+# What building the library needs (its X11 helper program links libxcb and
+# its res and xfixes extensions; the library itself links nothing of X), and
+# what the window needs besides.
+QZ_LIBRARY_BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config
+                           libxcb1-dev libxcb-res0-dev libxcb-xfixes0-dev)
+QZ_BUILD_PACKAGES=("${QZ_LIBRARY_BUILD_PACKAGES[@]}" qt6-base-dev libgl-dev fonts-liberation
+                   libx11-dev)
 
 # What showing the window on a private X server (bare and under a window
 # manager) and photographing it needs.

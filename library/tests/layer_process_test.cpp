@@ -1,14 +1,23 @@
 // The Linux layer's modules, process handles, window routine and cursor
 // count, called directly on this machine.
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <thread>
 
 #include "child_case.h"
 #include "nice_privilege.h"
@@ -183,6 +192,55 @@ TEST(LayerProcess, RefusalByTheSystemIsReportedAsFailure) {
         if (SetPriorityClass(self, HIGH_PRIORITY_CLASS)) return 13;  // claimed success
         if (getpriority(PRIO_PROCESS, 0) != 10) return 14;
         return CloseHandle(self) ? 0 : 15;
+    })));
+}
+
+// A kernel or a filter without pidfd_open (a container's profile): the
+// handle holds the id alone, and still acts on a live process only, on
+// every one of its threads.
+TEST(LayerProcess, WithoutPidfdsHandlesStillWork) {
+    EXPECT_TRUE(qz::test::childHeld(qz::test::runInChild([] {
+        sock_filter rules[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_pidfd_open, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        const sock_fprog program{static_cast<unsigned short>(std::size(rules)), rules};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            return 2;
+        if (syscall(SYS_pidfd_open, getpid(), 0) != -1 || errno != ENOSYS) return 3;
+        // A child of several threads, each waiting to be killed.
+        int ready[2];
+        if (pipe(ready) != 0) return 4;
+        const pid_t owner = fork();
+        if (owner == 0) {
+            std::thread([] {
+                for (;;) pause();
+            }).detach();
+            std::thread([] {
+                for (;;) pause();
+            }).detach();
+            (void)!write(ready[1], "r", 1);
+            for (;;) pause();
+        }
+        char byte;
+        if (read(ready[0], &byte, 1) != 1) return 5;
+        HANDLE handle = OpenProcess(PROCESS_SET_INFORMATION, FALSE, static_cast<DWORD>(owner));
+        if (!handle) return 6;
+        if (!SetPriorityClass(handle, IDLE_PRIORITY_CLASS)) return 7;
+        int threads = 0;
+        const std::string tasks = "/proc/" + std::to_string(owner) + "/task";
+        for (const auto &task : std::filesystem::directory_iterator(tasks)) {
+            ++threads;
+            if (niceOf(std::atoi(task.path().filename().c_str())) != 19) return 8;
+        }
+        if (threads != 3) return 9;
+        kill(owner, SIGKILL);
+        waitpid(owner, nullptr, 0);
+        if (SetPriorityClass(handle, NORMAL_PRIORITY_CLASS)) return 10;  // gone
+        return CloseHandle(handle) ? 0 : 11;
     })));
 }
 

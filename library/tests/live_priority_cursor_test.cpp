@@ -1113,6 +1113,97 @@ void overflowUidIsNobodysOwn(Session &s) {
     EXPECT_EQ(niceOf(s.client.pid), 0);
 }
 
+// An Xvfb of the case's own with extensions turned off, its words going
+// nowhere: this Xvfb may fail as a client leaves when one is off, so each
+// serves one call. Its display, "" if it did not start.
+std::string startTrimmedXvfb(Spawned &server, const std::string &without) {
+    int ready[2];
+    if (pipe(ready) != 0) return "";
+    server = spawn({"sh", "-c",
+                    "exec Xvfb -displayfd " + std::to_string(ready[1]) + " -nolisten tcp" +
+                        without + " 2>/dev/null"},
+                   ready[1]);
+    close(ready[1]);
+    const std::string number = readLine(ready[0]);
+    close(ready[0]);
+    return number.empty() ? "" : ":" + number;
+}
+
+// A server without X-Resource: the window's _NET_WM_PID stands in, and is
+// believed only of a process that holds a connection to the server.
+void withoutXResourceTheClaimedPidMustBeConnected(Session &) {
+    const pid_t victim = fork();
+    ASSERT_GE(victim, 0);
+    if (victim == 0) {
+        for (;;) pause();
+    }
+    struct Call {
+        const char *what;
+        bool claimVictim, bare, believed;
+    };
+    const Call calls[] = {
+        {"the window's own creator", false, false, true},
+        {"a window without the property", false, true, false},
+        {"a process with no connection, claimed", true, false, false},
+    };
+    for (const Call &call : calls) {
+        Spawned server;
+        const std::string display = startTrimmedXvfb(server, " -extension X-Resource");
+        ASSERT_FALSE(display.empty()) << "Xvfb without X-Resource did not start";
+        setenv("DISPLAY", display.c_str(), 1);
+        Windows windows;
+        Spawned client = startWindowClient(
+            windows, call.claimVictim ? std::vector<std::string>{std::to_string(victim)}
+                                      : std::vector<std::string>{});
+        EXPECT_NE(windows.window, 0) << call.what;
+        if (windows.window != 0) {
+            EXPECT_EQ(qzSetPriorityIdle(call.bare ? windows.bare : windows.window) != 0,
+                      call.believed)
+                << call.what;
+            EXPECT_EQ(niceOf(client.pid), call.believed ? 19 : 0) << call.what;
+            EXPECT_EQ(niceOf(victim), 0) << call.what;
+        }
+        stop(client, SIGKILL);
+        stop(server, SIGKILL);
+    }
+    kill(victim, SIGKILL);
+    waitpid(victim, nullptr, 0);
+}
+
+// A server without XFIXES (and without Composite and Damage, which need
+// it): the count moves, nothing is hidden, no helper stays.
+void withoutXfixesOnlyTheCountMoves(Session &) {
+    Spawned server;
+    const std::string display =
+        startTrimmedXvfb(server, " -extension XFIXES -extension Composite -extension DAMAGE");
+    ASSERT_FALSE(display.empty()) << "Xvfb without XFIXES did not start";
+    setenv("DISPLAY", display.c_str(), 1);
+    EXPECT_EQ(qzShowCursor(0), -1);
+    EXPECT_TRUE(helpersOf(getpid()).empty());
+    EXPECT_EQ(qzShowCursor(0), -2);
+    EXPECT_EQ(qzShowCursor(1), -1);
+    EXPECT_EQ(qzShowCursor(1), 0);
+    EXPECT_TRUE(helpersOf(getpid()).empty());
+    stop(server, SIGKILL);
+}
+
+// A window owner with several threads: Linux keeps a nice value per thread,
+// and every one of them changes.
+void everyThreadOfTheOwnerChanges(Session &) {
+    Windows windows;
+    Spawned owner = startWindowClient(windows, {"0", std::to_string(geteuid()), "threads"});
+    ASSERT_NE(windows.window, 0);
+    EXPECT_NE(qzSetPriorityIdle(windows.window), 0);
+    int threads = 0;
+    for (const auto &task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(owner.pid) + "/task")) {
+        ++threads;
+        EXPECT_EQ(niceOf(std::atoi(task.path().filename().c_str())), 19) << task.path();
+    }
+    EXPECT_EQ(threads, 4);
+    stop(owner, 0);
+}
+
 struct Case {
     const char *name;
     unsigned servers;
@@ -1154,6 +1245,10 @@ const Case kCases[] = {
     {"LibraryDirectoriesAreChecked", Xvfb, libraryDirectoriesAreChecked},
     {"ReusedOwnerIdReachesNobody", Xvfb, reusedOwnerIdReachesNobody},
     {"OverflowUidIsNobodysOwn", Xvfb, overflowUidIsNobodysOwn},
+    {"WithoutXResourceTheClaimedPidMustBeConnected", Xvfb,
+     withoutXResourceTheClaimedPidMustBeConnected},
+    {"WithoutXfixesOnlyTheCountMoves", Xvfb, withoutXfixesOnlyTheCountMoves},
+    {"EveryThreadOfTheOwnerChanges", kReal, everyThreadOfTheOwnerChanges},
 };
 
 struct Row {

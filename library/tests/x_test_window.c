@@ -3,19 +3,28 @@
  * prints "<window> <bare window> <root window>" on one line and stays
  * connected until its standard input closes.
  *
- * x_test_window [claimed-pid [uid [keep]]]: the property names claimed-pid
- * instead, and the client first becomes user uid (as root); with "keep" it
- * leaves its connection to a child and ends once it has printed the ids. */
+ * x_test_window [claimed-pid [uid [keep|threads]]]: the property names
+ * claimed-pid instead (0: this process), and the client first becomes user
+ * uid (as root); with "keep" it leaves its connection to a child and ends
+ * once it has printed the ids; with "threads" three more threads wait with
+ * it. */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
+static void *waitForever(void *unused) {
+    (void)unused;
+    for (;;) pause();
+    return NULL;
+}
+
 int main(int argc, char **argv) {
     unsigned long pid = (unsigned long)getpid();
-    if (argc > 1) pid = strtoul(argv[1], NULL, 10);
+    if (argc > 1 && strtoul(argv[1], NULL, 10) != 0) pid = strtoul(argv[1], NULL, 10);
     if (argc > 2) {
         const uid_t uid = (uid_t)strtoul(argv[2], NULL, 10);
         if (setgid(uid) != 0 || setuid(uid) != 0) {
@@ -39,6 +48,11 @@ int main(int argc, char **argv) {
     XMapWindow(display, bare);
     XSync(display, False);
 
+    if (argc > 3 && strcmp(argv[3], "threads") == 0)
+        for (int i = 0; i < 3; ++i) {
+            pthread_t thread;
+            pthread_create(&thread, NULL, waitForever, NULL);
+        }
     printf("%lu %lu %lu\n", window, bare, root);
     fflush(stdout);
     if (argc > 3 && strcmp(argv[3], "keep") == 0 && fork() != 0) _exit(0);

@@ -133,18 +133,23 @@ _loaded: ctypes.CDLL | None = None
 
 def _load(function: str) -> ctypes.CDLL:
     problems = []
+    missing = True  # every candidate absent, rather than unloadable
     for path in _candidates():
         try:
             library = _open(path)
             break
         except OSError as error:
             problems.append(str(error))
+            if os.path.dirname(path):
+                missing = missing and not os.path.exists(path)
+            else:
+                missing = missing and os.strerror(ENOENT) in str(error)
     else:
         raise Error(
             "the qztalvex library could not be loaded (install libqztalvex1, or set "
             f"{PATH_VARIABLE} to its path): " + "; ".join(problems),
             function,
-            errno=ENOENT,
+            errno=ENOENT if missing else None,
         )
     for name, arguments in SIGNATURES.items():
         try:
@@ -171,6 +176,10 @@ class _Functions:
     naming that function."""
 
     def __getattr__(self, name: str) -> Any:
+        # Python's own probes (__wrapped__, _ipython_...) are not functions
+        # of the library and load nothing.
+        if name.startswith("_"):
+            raise AttributeError(name)
         return getattr(_library(name), name)
 
 

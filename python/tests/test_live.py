@@ -210,3 +210,21 @@ def test_the_version_is_the_projects():
     if not version:
         pytest.skip("QZTALVEX_PROJECT_VERSION does not name the project's version (CTest sets it)")
     assert qztalvex.__version__ == version
+
+
+@pytest.mark.parametrize("content,number", [(None, errno.ENOENT), (b"not a library", None)])
+def test_a_library_that_cannot_be_loaded_names_the_function(monkeypatch, tmp_path, content,
+                                                            number):
+    # ENOENT only where the file is not there; a file that is no library
+    # has no system error number to give.
+    path = tmp_path / "libqztalvex.so.1"
+    if content is not None:
+        path.write_bytes(content)
+    monkeypatch.setenv(_binding.PATH_VARIABLE, str(path))
+    _binding.forget()
+    try:
+        with pytest.raises(qztalvex.Error) as raised:
+            qztalvex.processor()
+    finally:
+        _binding.forget()
+    assert (raised.value.function, raised.value.errno) == ("qzProcSpeed", number)
