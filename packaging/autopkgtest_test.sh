@@ -25,12 +25,12 @@ qz_need autopkgtest mmdebstrap >/dev/null || { echo "SKIP: autopkgtest is not in
 
 # What the root holds before any test, so that a run downloads nothing:
 # every test's dependencies but the source package's own, what its packages
-# need at run time (a package that comes to need more has apt fetch it), and
-# dpkg-dev to unpack the source package.
+# need at run time, dpkg-dev to unpack the source package and apt-utils to
+# make the run's archive of the packages under test.
 ours=$(sed -n 's/^Package: *//p' "$source_dir/debian/control")
 root_packages=$({
     sed -n 's/^Depends://p' "$source_dir/debian/tests/control" | tr ',' '\n'
-    printf '%s\n' dpkg-dev libc6 libgcc-s1 libstdc++6 libxcb1 libxcb-res0 libxcb-xfixes0 \
+    printf '%s\n' apt-utils dpkg-dev libc6 libgcc-s1 libstdc++6 libxcb1 libxcb-res0 libxcb-xfixes0 \
         libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins
 } | sed 's/(.*)//; s/^ *//; s/ *$//' | grep -v '^$' | grep -vxF "$ours" | LC_ALL=C sort -u)
 # shellcheck disable=SC2086
@@ -47,7 +47,7 @@ work=$(mktemp -d)
 mounts=()
 cleanup() {
     local i
-    for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount -l "${mounts[i]}" 2>/dev/null; done
+    for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount -R -l "${mounts[i]}" 2>/dev/null; done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -60,9 +60,11 @@ else
     cp -a "$root/." "$testbed/"
 fi
 # What the library and the X server need from the system: processes, the
-# kernel's files, terminals and shared memory.
+# kernel's files with the cgroup hierarchies mounted below them (without
+# them the library cannot tell the memory limit and says so), terminals and
+# shared memory.
 mount -t proc proc "$testbed/proc" && mounts+=("$testbed/proc")
-mount --bind /sys "$testbed/sys" && mount -o remount,bind,ro "$testbed/sys" && mounts+=("$testbed/sys")
+mount --rbind /sys "$testbed/sys" && mount --make-rslave "$testbed/sys" && mounts+=("$testbed/sys")
 mkdir -p "$testbed/dev/pts" "$testbed/dev/shm"
 mount -t devpts -o newinstance,ptmxmode=0666 devpts "$testbed/dev/pts" && mounts+=("$testbed/dev/pts")
 mount -t tmpfs tmpfs "$testbed/dev/shm" && mounts+=("$testbed/dev/shm")
@@ -70,11 +72,11 @@ mount -t tmpfs tmpfs "$testbed/dev/shm" && mounts+=("$testbed/dev/shm")
 autopkgtest --output-dir "$work/out" --no-built-binaries "$dsc" "${debs[@]}" \
     -- chroot "$testbed" >"$work/log" 2>&1
 status=$?
-sed -n '/^@@@@@@* summary/,$p' "$work/log"
 if [ "$status" -ne 0 ] && [ "$status" -ne 2 ]; then
     # 2: some test was skipped; anything else but 0 is a failure.
     tail -n 80 "$work/log" >&2
+    cat "$work/out/summary" >&2
     fail "autopkgtest exited with $status"
 fi
-grep -q ' PASS' "$work/out/summary" || fail "no autopkgtest passed"
 cat "$work/out/summary"
+grep -q ' PASS' "$work/out/summary" || fail "no autopkgtest passed"

@@ -10,8 +10,9 @@
 #      (on this machine, in cgroups, and on a cgroup v2 kernel under qemu),
 #      the window on Xvfb and through AT-SPI, the Windows builds under wine,
 #      the install, the Debian packages (built twice, compared byte for byte,
-#      and once without the window), the Python module installed in a
-#      minimal Debian root (packages, pip, the wheel).
+#      the build's own tests run in the first, and once without the window),
+#      their autopkgtests in a throwaway Debian root, the Python module
+#      installed in a minimal Debian root (packages, pip, the wheel).
 #   1b. GCC's multilib: the library and its buildd tests as a 32-bit x86
 #      program (under qemu's user mode where the kernel runs no 32-bit
 #      programs), and its figures against the 64-bit library's.
