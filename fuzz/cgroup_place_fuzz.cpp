@@ -1,6 +1,7 @@
 // /proc/self/cgroup and /proc/self/mountinfo text of any shape: the input is
 // read as each in turn, beside a well-formed partner. A place found always
-// lies inside the mount that shows it, level by level.
+// lies inside the mount that shows it, level by level; one found through a
+// cgroup namespace leaves a path to look for that climbs nowhere.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +16,8 @@ constexpr std::string_view kCgroups[] = {"0::/", "0::/user.slice/session-3.scope
                                          "4:memory:/session/4add"};
 constexpr std::string_view kMountinfo =
     "30 23 0:26 / /sys/fs/cgroup rw,relatime - cgroup2 cgroup2 rw\n"
-    "36 32 0:33 / /sys/fs/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n";
+    "36 32 0:33 / /sys/fs/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n"
+    "37 23 0:26 /../.. /outer rw,relatime - cgroup2 cgroup2 rw\n";
 
 void check(std::string_view cgroupLine, std::string_view mountinfo, std::string_view prefix) {
     using namespace qz::os;
@@ -31,6 +33,14 @@ void check(std::string_view cgroupLine, std::string_view mountinfo, std::string_
         path.find('\0') != std::string_view::npos || below.find("/../") != std::string_view::npos ||
         below.ends_with("/.."))
         std::abort();
+    // Through a namespace: the path still to look for below the mount
+    // point climbs nowhere.
+    if (search.throughNamespace()) {
+        const auto rest = search.cgroupPath();
+        if (search.top() != path.size() || !rest.starts_with('/') ||
+            rest.find("/../") != std::string_view::npos || rest.ends_with("/.."))
+            std::abort();
+    }
     std::size_t levels = 0;
     for (std::optional<std::size_t> length = path.size(); length;
          length = parentLevel(path.substr(0, *length), search.top())) {

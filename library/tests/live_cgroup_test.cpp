@@ -12,11 +12,13 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -24,6 +26,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "qztalvex.h"
 
@@ -130,9 +134,9 @@ class Child {
   public:
     // prepare: what the child does when told 'p' (answered with a reading
     // whose load is 1 when it could, 0 when not); 's' reads on until told
-    // anything, and answers how many readings were not 262144 KB or half of
-    // it (in total), the last of them (in load), and how many it made (in
-    // available).
+    // anything, on four threads, and answers how many readings were not
+    // 262144 KB or half of it (in total), the last of them (in load), and
+    // how many it made (in available).
     explicit Child(std::function<bool()> prepare = {}) {
         int ask[2], answer[2];
         if (pipe(ask) != 0 || pipe(answer) != 0) return;
@@ -150,17 +154,26 @@ class Child {
                 if (command == 'p') {
                     reading.load = prepare && prepare() ? 1 : 0;
                 } else if (command == 's') {
-                    fcntl(ask[0], F_SETFL, O_NONBLOCK);
-                    char stop;
-                    while (read(ask[0], &stop, 1) != 1) {
-                        const std::int32_t total = qzGetMemorySize(2, 1);
-                        if (total != kLimitKilobytes && total != kLimitKilobytes / 2) {
-                            ++reading.totalBytes;
-                            reading.load = total;  // the last wrong one
-                        }
-                        ++reading.availableBytes;
-                    }
-                    fcntl(ask[0], F_SETFL, 0);
+                    // Four threads at once, sharing what the library keeps.
+                    std::atomic<bool> stop{false};
+                    std::atomic<std::int32_t> wrong{0}, made{0}, last{0};
+                    std::vector<std::thread> threads;
+                    for (int i = 0; i < 4; ++i)
+                        threads.emplace_back([&] {
+                            while (!stop.load()) {
+                                const std::int32_t total = qzGetMemorySize(2, 1);
+                                if (total != kLimitKilobytes && total != kLimitKilobytes / 2) {
+                                    ++wrong;
+                                    last = total;
+                                }
+                                ++made;
+                            }
+                        });
+                    char end;
+                    if (read(ask[0], &end, 1) != 1) end = 0;
+                    stop = true;
+                    for (auto &thread : threads) thread.join();
+                    reading = {wrong.load(), made.load(), 0, last.load()};
                 } else {
                     reading = readFigures();
                 }
@@ -402,7 +415,7 @@ TEST_F(LiveCgroup, AMountTableOfManyPages) {
 }
 
 // A process moved again and again between two limited cgroups, each
-// removed once it has left and made again: whatever the moment it asks
+// removed once it has left and made again: whatever the moment its threads ask
 // (a find may straddle a move and a removal), it is told one of the two
 // limits, never the machine's figures nor nothing.
 TEST_F(LiveCgroup, MovesWithTheOldCgroupRemovedNeverGiveTheMachinesFigures) {
@@ -429,6 +442,7 @@ TEST_F(LiveCgroup, MovesWithTheOldCgroupRemovedNeverGiveTheMachinesFigures) {
         for (int attempt = 0;
              attempt < 100 && rmdir(names[which ^ 1].c_str()) != 0 && errno == EBUSY; ++attempt)
             usleep(1000);
+        usleep(2000);  // the threads ask between moves too
     }
     ASSERT_TRUE(child.tell('e'));
     const auto counts = child.answer();
@@ -438,6 +452,51 @@ TEST_F(LiveCgroup, MovesWithTheOldCgroupRemovedNeverGiveTheMachinesFigures) {
     EXPECT_EQ(counts->totalBytes, 0)
         << "of " << counts->availableBytes << " readings over " << moves
         << " moves; the last wrong one " << counts->load << " KB";
+}
+
+pid_t rawFork() {
+#ifdef SYS_fork
+    return static_cast<pid_t>(syscall(SYS_fork));
+#else
+    return static_cast<pid_t>(syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0));
+#endif
+}
+
+// A child, however made, finds its own place: a process that knows its
+// 256 MiB limit forks, the child moves itself to a cgroup of 128 MiB and
+// asks at once; it is told 131072 KB, never the level its parent kept.
+TEST_F(LiveCgroup, AForkChildFindsItsOwnPlace) {
+    if (inLimit_ != kLimitKilobytes) GTEST_SKIP() << "the test runs inside a smaller limit";
+    const std::string parent = limited_->path().substr(0, limited_->path().rfind('/'));
+    TestCgroup other(parent, "qz-live-fork-" + std::to_string(getpid()));
+    ASSERT_EQ(other.problem(), "");
+    ASSERT_EQ(setLimit(other, std::to_string(kLimitBytes / 2)), "");
+    const std::string procs = other.path() + "/cgroup.procs";
+    Child child([procs] {
+        if (qzGetMemorySize(2, 1) != kLimitKilobytes) return false;
+        using Maker = pid_t (*)();
+        for (const Maker make : {Maker{fork}, Maker{_Fork}, Maker{rawFork}}) {
+            const pid_t grandchild = make();
+            if (grandchild == 0) {
+                const int fd = open(procs.c_str(), O_WRONLY | O_CLOEXEC);
+                const std::string pid = std::to_string(getpid());
+                if (fd < 0 || write(fd, pid.data(), pid.size()) != static_cast<ssize_t>(pid.size()))
+                    _exit(2);
+                close(fd);
+                _exit(qzGetMemorySize(2, 1) == kLimitKilobytes / 2 ? 0 : 1);
+            }
+            int status = 0;
+            if (grandchild < 0 || waitpid(grandchild, &status, 0) != grandchild ||
+                !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                return false;
+        }
+        return qzGetMemorySize(2, 1) == kLimitKilobytes;
+    });
+    ASSERT_GT(child.pid(), 0);
+    ASSERT_EQ(limited_->move(child.pid()), "");
+    const auto done = child.ask('p');
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->load, 1) << "a child told another place's figures (or its parent was)";
 }
 
 // v1 limits memory and swap together: with the process's own cgroup's

@@ -7,14 +7,15 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
 const std::set<std::string> kExports = {
-    "qzFrequencyCounter", "qzGetIdleTime",      "qzGetKernelTime",       "qzGetMemorySize",
-    "qzGetUserTime",      "qzHighCounterEnd",   "qzHighCounterStart",    "qzProcSpeed",
-    "qzProcessorIdentifier", "qzProcessorName", "qzProcessorVendor",     "qzSetPriorityHigh",
-    "qzSetPriorityIdle",  "qzSetPriorityNormal", "qzSetPriorityReal",    "qzShowCursor",
+    "qzFrequencyCounter",    "qzGetIdleTime",       "qzGetKernelTime",    "qzGetMemorySize",
+    "qzGetUserTime",         "qzHighCounterEnd",    "qzHighCounterStart", "qzProcSpeed",
+    "qzProcessorIdentifier", "qzProcessorName",     "qzProcessorVendor",  "qzSetPriorityHigh",
+    "qzSetPriorityIdle",     "qzSetPriorityNormal", "qzSetPriorityReal",  "qzShowCursor",
 };
 
 std::set<std::string> dynamicSymbols(const std::string &file) {
@@ -47,6 +48,24 @@ TEST(Surface, FoundByNameWithEveryExport) {
     ASSERT_NE(memory, nullptr);
     EXPECT_GT(memory(2, 1), 0);
     dlclose(library);
+}
+
+// Nothing a call leaves behind keeps the library loaded: after calls on
+// this thread and on one that has ended, dlclose unloads it.
+TEST(Surface, UnloadedByDlcloseAfterCallsOnThreads) {
+    void *library = dlopen("libqztalvex.so", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    using MemoryFn = int (*)(int, int);
+    auto memory = reinterpret_cast<MemoryFn>(dlsym(library, "qzGetMemorySize"));
+    ASSERT_NE(memory, nullptr);
+    EXPECT_GT(memory(2, 1), 0);
+    int onThread = 0;
+    std::thread([&] { onThread = memory(2, 1); }).join();
+    EXPECT_GT(onThread, 0);
+    ASSERT_EQ(dlclose(library), 0);
+    void *still = dlopen("libqztalvex.so", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    EXPECT_EQ(still, nullptr) << "the library stayed loaded";
+    if (still != nullptr) dlclose(still);
 }
 
 TEST(Surface, SonameCarriesTheMajorVersion) {

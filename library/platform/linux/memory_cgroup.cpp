@@ -310,10 +310,12 @@ constexpr int kFindAttempts = 4;
 
 void findLimitingLevel(std::string_view root, LimitingLevel &level, pid_t pid) {
     level.found = LimitingLevel::Found::Unreadable;
+    level.unsettled = true;  // until a find ends
     const std::unique_ptr<FindWork> work(new (std::nothrow) FindWork);
     if (!work) return;
+    level.unsettled = false;
     // After the last attempt the level stays unreadable, or unseen where
-    // the process's cgroup was not where the mount table said.
+    // the process's cgroup was not where the mount table said, and unsettled.
     for (int attempt = 0; attempt < kFindAttempts; ++attempt) {
         const Outcome outcome = findOnce(root, level, pid, *work);
         if (outcome == Outcome::Done) return;
@@ -322,6 +324,7 @@ void findLimitingLevel(std::string_view root, LimitingLevel &level, pid_t pid) {
             return;
         }
     }
+    level.unsettled = true;
 }
 
 std::optional<CgroupMemory> readLimitingLevel(const LimitingLevel &level, bool machineHasSwap) {

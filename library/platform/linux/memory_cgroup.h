@@ -37,6 +37,9 @@ struct LimitingLevel {
     // The smallest swap limit on the way up: v2's memory.swap.max (swap
     // alone), v1's memory.memsw.limit_in_bytes (memory and swap together).
     std::uint64_t swapLimit = kNoLimit;
+    // The find ran out of attempts while levels kept vanishing (the process
+    // being moved): an answer for this call at most, never one to keep.
+    bool unsettled = false;
     std::size_t length = 0;          // of its directory, at the front of path
     char path[kLevelPathRoom] = {};  // the directory
 

@@ -148,6 +148,12 @@ Told findAndTell(Kept *kept, std::int64_t now, MEMORYSTATUSEX &status) {
             if (index + 1 == current || slot.readers.load(std::memory_order_seq_cst) != 0) continue;
             slot.pid = getpid();
             findLimitingLevel("", slot.level, slot.pid);
+            if (slot.level.unsettled) {
+                // Not kept: the next call finds again.
+                const Told told = tell(slot.level, status);
+                kept->finding.store(false, std::memory_order_release);
+                return told;
+            }
             slot.foundAt = now;
             kept->current.store(index + 1, std::memory_order_seq_cst);
             kept->finding.store(false, std::memory_order_release);

@@ -10,11 +10,11 @@
 #
 # The kernel and busybox come from Debian's packages, downloaded with
 # apt-get download and unpacked (never installed) into a cache directory,
-# ${QZ_ROOT_CACHE:-/var/cache/qztalvex}/cgroup-v2-vm. Exits 77 (skipped),
+# ${QZ_VM_CACHE:-/var/cache/qztalvex/cgroup-v2-vm}. Exits 77 (skipped),
 # saying why, where qemu or the packages cannot be had.
 set -uo pipefail
 probe=$1 library=$2
-cache=${QZ_ROOT_CACHE:-/var/cache/qztalvex}/cgroup-v2-vm
+cache=${QZ_VM_CACHE:-/var/cache/qztalvex/cgroup-v2-vm}
 skip() { echo "SKIPPED: $*"; exit 77; }
 
 command -v qemu-system-x86_64 >/dev/null || skip "qemu-system-x86_64 is not installed (qemu-system-x86)"
