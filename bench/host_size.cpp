@@ -73,7 +73,7 @@ void registerHostSizes(std::int32_t window, std::int32_t (*normal)(std::int32_t)
     if (window == 0) return;
     benchmark::RegisterBenchmark("floor/helper exec+link+connect", [](benchmark::State &state) {
         for (auto _ : state) helperAlone();
-    })->Unit(benchmark::kMicrosecond);
+    })->Unit(benchmark::kNanosecond);
     for (const int gib : {2, 6}) {
         const std::string host = ", " + std::to_string(gib) + " GiB host)";
         const std::size_t size = static_cast<std::size_t>(gib) * kGiB;
@@ -85,7 +85,7 @@ void registerHostSizes(std::int32_t window, std::int32_t (*normal)(std::int32_t)
                                              for (auto _ : state)
                                                  benchmark::DoNotOptimize(normal(window));
                                          })
-                ->Unit(benchmark::kMicrosecond);
+                ->Unit(benchmark::kNanosecond);
         if (cursor)
             benchmark::RegisterBenchmark(("qzShowCursor hide+show(X" + host).c_str(),
                                          [cursor, size](benchmark::State &state) {
@@ -96,7 +96,7 @@ void registerHostSizes(std::int32_t window, std::int32_t (*normal)(std::int32_t)
                                                  benchmark::DoNotOptimize(cursor(1));
                                              }
                                          })
-                ->Unit(benchmark::kMicrosecond);
+                ->Unit(benchmark::kNanosecond);
     }
 }
 

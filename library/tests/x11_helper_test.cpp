@@ -4,6 +4,7 @@
 // the pidfd the window routine hands to OpenProcess.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -270,9 +271,26 @@ TEST(HelperPath, WhoMayHavePutAPartOfIt) {
     }
 }
 
+// Whether a build tree's directory lets others write (a umask of 002): the
+// helper is then rightly not run from it.
+bool othersMayWrite(const std::string &directory) {
+    struct stat entry {};
+    return stat(directory.c_str(), &entry) == 0 && (entry.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
 TEST(ProcessMap, TheHelperBesideThisProgram) {
     char path[4200];
-    ASSERT_TRUE(qz::os::x11HelperPath(path, sizeof path));
+    if (!qz::os::x11HelperPath(path, sizeof path)) {
+        char self[4096] = {};
+        const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+        const std::string directory =
+            length > 0 ? std::string(self, static_cast<std::size_t>(length)) : "";
+        const std::string parent = directory.substr(0, directory.rfind('/'));
+        if (othersMayWrite(parent) || othersMayWrite(parent + "/qztalvex"))
+            GTEST_SKIP()
+                << "the build tree is writable by others (umask 002?): no helper runs from it";
+        FAIL() << "no helper found beside " << parent;
+    }
     const std::string found = path;
     EXPECT_TRUE(found.starts_with("/")) << found;
     EXPECT_TRUE(found.ends_with("/qztalvex/qztalvex-x11")) << found;

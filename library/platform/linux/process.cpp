@@ -158,8 +158,10 @@ BOOL SetPriorityClass(HANDLE process, DWORD priorityClass) {
     bool set = false;
     const bool known =
         processes.use(reinterpret_cast<std::uintptr_t>(process), [&](const Entry &entry) {
+            // Alive before and after: the id named that process throughout
+            // (one alive cannot have had its id given to another).
             set = nice && (entry.access & PROCESS_SET_INFORMATION) != 0 && !exited(entry) &&
-                  setProcessNice(entry.pid, *nice);
+                  setProcessNice(entry.pid, *nice) && !exited(entry);
         });
     return known && set ? TRUE : FALSE;
 }
