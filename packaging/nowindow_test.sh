@@ -15,7 +15,8 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 rm -rf "$keep" && mkdir -p "$keep"
 
-bash "$source_dir/scripts/package.sh" --no-window "$work/debs" >"$work/log" 2>&1 ||
+# The buildd tests ran in the full build (debian_packages).
+DEB_BUILD_OPTIONS=nocheck bash "$source_dir/scripts/package.sh" --no-window "$work/debs" >"$work/log" 2>&1 ||
     { cat "$work/log" >&2; fail "scripts/package.sh --no-window failed"; }
 packages=$(cd "$work/debs" && ls *.deb | sed 's/_.*//' | LC_ALL=C sort | tr '\n' ' ')
 [ "$packages" = "libqztalvex-dev libqztalvex1 libqztalvex1-dbgsym python3-qztalvex qztalvex-x11 qztalvex-x11-dbgsym " ] ||

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the source and binary packages twice with scripts/package.sh, the
 # second time from a copy of the tree in another directory, with other file
-# times, read-only and as an unprivileged user (nobody, when run as root):
-# the two sets of .debs must be byte for byte the same. Then checks them as a
+# times, read-only, as an unprivileged user (nobody, when run as root) and
+# without the build's tests (nocheck): the two sets of .debs must be byte for
+# byte the same. Then checks them as a
 # Debian packager would: what each holds and where, stripped binaries with
 # their debug symbols apart, the library's control files, the manual pages,
 # the desktop files, and lintian's verdict on the .changes and the .dsc (any
@@ -32,7 +33,7 @@ if [ "$(id -u)" -eq 0 ]; then
     as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
     chown nobody "$work/second"
 fi
-"${as_user[@]}" env HOME="$work/second" TMPDIR="$work/second" \
+"${as_user[@]}" env HOME="$work/second" TMPDIR="$work/second" DEB_BUILD_OPTIONS=nocheck \
     bash "$copy/scripts/package.sh" "$work/second/debs" >"$work/log2" 2>&1 ||
     { cat "$work/log2" >&2; fail "scripts/package.sh from a read-only tree as $(id -un) failed"; }
 for deb in "$work"/debs/*.deb; do
@@ -178,4 +179,4 @@ else
     echo "lintian is not installed: packages not checked by it"
 fi
 echo "Debian packages: $(cd "$work/debs" && echo *.deb)"
-[ -z "$keep" ] || cp "$work"/debs/*.deb "$keep"/
+[ -z "$keep" ] || cp "$work"/debs/* "$keep"/

@@ -55,7 +55,9 @@ for file in /etc/apt/apt.conf.d/*; do
     [ -f "$file" ] && grep -q '^[[:space:]]*Acquire::' "$file" && aptopts+=("--aptopt=$file")
 done
 
-# Downloaded packages are kept per architecture between builds of any root.
+# Downloaded packages are kept per architecture between builds of any root,
+# as hard links in and out: a root being made at the same time only ever
+# sees whole files (apt renames a download into place when it is complete).
 debs=$cache/.debs-$arch
 mkdir -p "$debs"
 new=$(mktemp -d "$cache/.$name.new.XXXXXX")
@@ -70,9 +72,8 @@ echo "debian_root: making $name ($arch) in $root" >&2
 mmdebstrap --variant=apt --architectures="$arch" --mode=root --format=directory \
     "${aptopts[@]}" "${includes[@]}" \
     --skip=essential/unlink \
-    --setup-hook='mkdir -p "$1"/var/cache/apt/archives/' \
-    --setup-hook="sync-in '$debs' /var/cache/apt/archives/" \
-    --customize-hook="sync-out /var/cache/apt/archives '$debs'" \
+    --setup-hook="mkdir -p \"\$1/var/cache/apt/archives\" && cp -al '$debs/.' \"\$1/var/cache/apt/archives/\"" \
+    --customize-hook="for deb in \"\$1\"/var/cache/apt/archives/*.deb; do [ ! -e \"\$deb\" ] || ln -f \"\$deb\" '$debs/'; done" \
     --customize-hook='rm -f "$1"/var/cache/apt/archives/*.deb' \
     bookworm "$new" "${mirrors[@]}" >&2
 printf '%s\n' "$wanted" >"$new/.qz-root"

@@ -53,4 +53,4 @@ QZ_BUILD_PACKAGES=("${QZ_LIBRARY_BUILD_PACKAGES[@]}" qt6-base-dev libgl-dev font
 QZ_XVFB_PACKAGES=(xvfb x11-utils xdotool imagemagick openbox)
 
 # What building the Debian packages needs besides the build itself.
-QZ_PACKAGE_PACKAGES=(dpkg-dev debhelper dh-python binutils file gzip xz-utils)
+QZ_PACKAGE_PACKAGES=(dpkg-dev debhelper dh-python binutils file gzip xz-utils libgtest-dev)

@@ -9,6 +9,8 @@ qz_need "${QZ_BUILD_PACKAGES[@]}"
 build=${QZ_BUILD_DIR:-build}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build"
+# The tools that only the tests build by default.
+cmake --build "$build" --target talvexview_layout qzfigures
 
 "$build/bin/qzfigures"
 

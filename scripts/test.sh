@@ -10,8 +10,9 @@
 #      (on this machine, in cgroups, and on a cgroup v2 kernel under qemu),
 #      the window on Xvfb and through AT-SPI, the Windows builds under wine,
 #      the install, the Debian packages (built twice, compared byte for byte,
-#      and once without the window), the Python module installed in a
-#      minimal Debian root (packages, pip, the wheel).
+#      the build's own tests run in the first, and once without the window),
+#      their autopkgtests in a throwaway Debian root, the Python module
+#      installed in a minimal Debian root (packages, pip, the wheel).
 #   1b. GCC's multilib: the library and its buildd tests as a 32-bit x86
 #      program (under qemu's user mode where the kernel runs no 32-bit
 #      programs), and its figures against the 64-bit library's.
@@ -30,7 +31,7 @@ qz_need "${QZ_BUILD_PACKAGES[@]}" googletest libgtest-dev libbenchmark-dev libuv
     "${QZ_PACKAGE_PACKAGES[@]}" lintian appstream desktop-file-utils man-db groff python3 \
     python3-pyatspi at-spi2-core dbus-daemon dbus-session-bus-common fonts-wine llvm lld clang \
     libclang-rt-14-dev python3-pytest python3-psutil mypy weston xwayland util-linux locales \
-    qemu-system-x86
+    qemu-system-x86 mmdebstrap autopkgtest gcc-multilib g++-multilib qemu-user
 qz_need_wine32
 
 build=${QZ_BUILD_DIR:-build}

@@ -443,7 +443,7 @@ TEST_F(LiveCgroup, MovesWithTheOldCgroupRemovedNeverGiveTheMachinesFigures) {
         for (int attempt = 0;
              attempt < 100 && rmdir(names[which ^ 1].c_str()) != 0 && errno == EBUSY; ++attempt)
             usleep(1000);
-        usleep(2000);  // the threads ask between moves too
+        usleep(5000);  // the threads ask between moves too
     }
     ASSERT_TRUE(child.tell('e'));
     const auto counts = child.answer();

@@ -21,6 +21,7 @@ namespace {
 struct FindWork {
     char lines[64 * 1024];
     char cgroupPath[PATH_MAX];       // the process's path in its memory hierarchy
+    char firstPath[PATH_MAX];        // the same when the find began
     char directory[kLevelPathRoom];  // its cgroup's directory
     char file[kLevelPathRoom];       // a file's path being read
 };
@@ -253,9 +254,18 @@ Outcome findOnce(std::string_view root, LimitingLevel &level, pid_t pid, FindWor
     const std::string_view directory(work.directory, length);
     Choice choice;
     const auto find = line->version == CgroupVersion::V1 ? findV1 : findV2;
+    const CgroupLine first{line->version, {work.firstPath, line->path.size()}};
+    std::memcpy(work.firstPath, line->path.data(), line->path.size());
     if (const Outcome outcome = find(work, directory, search.top(), choice);
         outcome != Outcome::Done)
         return outcome;
+    // A process moved while its levels were read may have had them read
+    // at its old place, or at a new cgroup made under the old one's name:
+    // only a find the process stayed put through counts.
+    std::optional<CgroupLine> again;
+    if (!findCgroupLine(root, work, again)) return Outcome::Garbled;
+    if (!again || again->version != first.version || again->path != first.path)
+        return Outcome::Vanished;
     level.found =
         choice.limit == kNoLimit ? LimitingLevel::Found::None : LimitingLevel::Found::Limit;
     level.version = line->version;
@@ -304,7 +314,7 @@ std::optional<std::uint64_t> bytesAt(const LimitingLevel &level, KernelSource so
 }
 
 // How many times a find starts again when a level vanishes under it.
-constexpr int kFindAttempts = 4;
+constexpr int kFindAttempts = 8;
 
 }  // namespace
 

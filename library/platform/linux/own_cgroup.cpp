@@ -48,10 +48,16 @@ constexpr std::size_t kKeptSize = (sizeof(Kept) + 4095) & ~std::size_t{4095};
 
 std::atomic<Kept *> keptRegion{nullptr};
 std::atomic<bool> childrenSeeZeros{false};
+// Calls using the region now, and whether the library is going (unloaded,
+// or the process exiting, which runs the same destructors).
+std::atomic<int> callsInside{0};
+std::atomic<bool> going{false};
 
-// The region, made at the first call; nullptr without memory for it.
+// The region, made at the first call; nullptr without memory for it, and
+// once the library is going.
 Kept *kept() {
-    if (Kept *region = keptRegion.load(std::memory_order_acquire)) return region;
+    if (going.load(std::memory_order_seq_cst)) return nullptr;
+    if (Kept *region = keptRegion.load(std::memory_order_seq_cst)) return region;
     void *memory =
         mmap(nullptr, kKeptSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) return nullptr;
@@ -70,11 +76,33 @@ Kept *kept() {
     return made;
 }
 
-// Given back when the library is unloaded. (Nothing in Kept needs its
-// destructor run.)
+// A call's use of the region, counted so that it is never unmapped under a
+// call: a thread still asking while the process exits (and runs this
+// library's destructors) finds the region there, or none.
+class RegionUse {
+  public:
+    RegionUse() {
+        callsInside.fetch_add(1, std::memory_order_seq_cst);
+        region_ = kept();
+    }
+    ~RegionUse() { callsInside.fetch_sub(1, std::memory_order_release); }
+    RegionUse(const RegionUse &) = delete;
+    RegionUse &operator=(const RegionUse &) = delete;
+    Kept *get() const { return region_; }
+
+  private:
+    Kept *region_ = nullptr;
+};
+
+// Given back when the library is unloaded, unless a call is using it (only
+// a thread asking while the process exits can be). Nothing in Kept needs
+// its destructor run.
 struct Unmap {
     ~Unmap() {
-        if (Kept *region = keptRegion.exchange(nullptr)) munmap(region, kKeptSize);
+        going.store(true, std::memory_order_seq_cst);
+        Kept *region = keptRegion.exchange(nullptr, std::memory_order_seq_cst);
+        if (region != nullptr && callsInside.load(std::memory_order_seq_cst) == 0)
+            munmap(region, kKeptSize);
     }
 } unmapAtUnload;
 
@@ -174,7 +202,8 @@ Told findAndTell(Kept *kept, std::int64_t now, MEMORYSTATUSEX &status) {
 
 bool limitToOwnCgroup(MEMORYSTATUSEX &status) {
     const MEMORYSTATUSEX machine = status;
-    Kept *region = kept();
+    const RegionUse use;
+    Kept *region = use.get();
     const std::int64_t now = coarseNow();
     if (region != nullptr) {
         Hold hold(*region, now);
@@ -187,9 +216,9 @@ bool limitToOwnCgroup(MEMORYSTATUSEX &status) {
         }
     }
     // None kept, an old one, or one whose level is gone (the process moved
-    // and its old cgroup was removed): found again at once, and once more
-    // if that one is gone too by the time it is read.
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // and its old cgroup was removed): found again at once, and a few times
+    // more while the one found is gone too by the time it is read.
+    for (int attempt = 0; attempt < 4; ++attempt) {
         status = machine;
         const Told told = findAndTell(region, now, status);
         if (told != Told::LevelGone) return told == Told::Yes;
