@@ -152,14 +152,15 @@ linux32() {
     # runs the tests under qemu's user mode; the system calls are still this
     # kernel's. What qemu answers for the process itself (its /proc/self/statm
     # is qemu's own, /proc/self/map_files lists qemu's mappings, some resource
-    # limits are only pretended) is then not the library's to explain, so the
-    # tests of those are left out; and eight threads calling every export at
-    # once take minutes through qemu's translation (the other phases run them).
+    # limits are only pretended, seccomp filters are refused) is then not the
+    # library's to explain, so the tests of those are left out; and eight
+    # threads calling every export at once take minutes through qemu's
+    # translation (the other phases run them).
     printf 'int main(void) { return 0; }\n' >"$logs/probe32.c"
     if gcc -m32 -o "$logs/probe32" "$logs/probe32.c" && ! "$logs/probe32" 2>/dev/null; then
         echo "this kernel runs no 32-bit programs: the 32-bit tests run under qemu-i386"
         emulator=(-DCMAKE_CROSSCOMPILING_EMULATOR=qemu-i386)
-        exclude+='|^KernelFiles\.(FreshTextEveryRead|EveryChildReadsItsOwnStatm)|^LiveMemory\.(UnitsAgree|VirtualFollows)|^LayerProcess\.RefusalByTheSystem|^ProcessMap\.TheHelperBesideThisProgram|^Concurrency\.'
+        exclude+='|^KernelFiles\.(FreshTextEveryRead|EveryChildReadsItsOwnStatm)|^LiveMemory\.(UnitsAgree|VirtualFollows)|^LiveRecords\.MemoryAgreesWithTheKernelsFiles|^LayerProcess\.(RefusalByTheSystem|WithoutPidfdsHandlesStillWork)|^ProcessMap\.TheHelperBesideThisProgram|^Concurrency\.'
     else
         emulator=(-DCMAKE_CROSSCOMPILING_EMULATOR=)
     fi
