@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Builds the source and binary packages twice with scripts/package.sh, the
-# second time from a copy of the tree in another directory, with other file
+# Builds the source and binary packages twice at once with scripts/package.sh,
+# the second from a copy of the tree in another directory, with other file
 # times, read-only, as an unprivileged user (nobody, when run as root) and
 # without the build's tests (nocheck): the two sets of .debs must be byte for
-# byte the same. Then checks them as a
-# Debian packager would: what each holds and where, stripped binaries with
-# their debug symbols apart, the library's control files, the manual pages,
-# the desktop files, and lintian's verdict on the .changes and the .dsc (any
-# error or warning fails). The first build's packages are kept in KEEP_DIR
-# when every check holds (emptied first), for the tests that install them.
+# byte the same. Then checks them as a Debian packager would: what each holds
+# and where, stripped binaries with their debug symbols apart, the library's
+# control files, the manual pages, the desktop files, and lintian's verdict on
+# the .changes and the .dsc (any error or warning fails). The first build's
+# packages are kept in KEEP_DIR when every check holds (emptied first), for
+# the tests that install them.
 # Usage: package_test.sh SOURCE_DIR [KEEP_DIR]
 set -euo pipefail
 source_dir=$1
@@ -19,8 +19,12 @@ chmod 755 "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [ -z "$keep" ] || { rm -rf "$keep" && mkdir -p "$keep"; }
 
-bash "$source_dir/scripts/package.sh" "$work/debs" >"$work/log" 2>&1 ||
-    { cat "$work/log" >&2; fail "scripts/package.sh failed"; }
+# The two builds run at once; what they need is installed first, so that
+# neither asks apt while the other does.
+source "$source_dir/scripts/deps.sh"
+qz_need "${QZ_BUILD_PACKAGES[@]}" "${QZ_PACKAGE_PACKAGES[@]}"
+bash "$source_dir/scripts/package.sh" "$work/debs" >"$work/log" 2>&1 &
+first=$!
 
 # The second build: its own copy of the tree, every file a day younger.
 copy=$work/elsewhere/tree
@@ -34,7 +38,13 @@ if [ "$(id -u)" -eq 0 ]; then
     chown nobody "$work/second"
 fi
 "${as_user[@]}" env HOME="$work/second" TMPDIR="$work/second" DEB_BUILD_OPTIONS=nocheck \
-    bash "$copy/scripts/package.sh" "$work/second/debs" >"$work/log2" 2>&1 ||
+    bash "$copy/scripts/package.sh" "$work/second/debs" >"$work/log2" 2>&1 &
+second=$!
+first_status=0 second_status=0
+wait "$first" || first_status=$?
+wait "$second" || second_status=$?
+[ "$first_status" -eq 0 ] || { cat "$work/log" >&2; fail "scripts/package.sh failed"; }
+[ "$second_status" -eq 0 ] ||
     { cat "$work/log2" >&2; fail "scripts/package.sh from a read-only tree as $(id -un) failed"; }
 for deb in "$work"/debs/*.deb; do
     cmp -s "$deb" "$work/second/debs/${deb##*/}" ||
