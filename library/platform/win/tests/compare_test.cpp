@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -62,21 +64,52 @@ Figures linuxFigures() {
     return f;
 }
 
-// The aggregate "cpu" line of /proc/stat, in clock ticks.
+// The cpu lines of /proc/stat, in clock ticks.
 struct StatTicks {
     unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0,
                        steal = 0;
 };
 
-StatTicks readStat() {
-    StatTicks t;
-    if (FILE *stat = std::fopen("/proc/stat", "r")) {
-        if (std::fscanf(stat, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &t.user, &t.nice,
+// The aggregate line, which our build reads, and the sum of the
+// per-processor lines, which wine reads. The kernel turns each line from
+// nanoseconds into ticks on its own, so the sum may fall up to a tick per
+// processor short of the aggregate.
+struct StatReading {
+    StatTicks total, perProcessor;
+};
+
+StatReading readStat() {
+    StatReading reading;
+    FILE *stat = std::fopen("/proc/stat", "r");
+    if (!stat) return reading;
+    std::array<char, 512> line{};
+    while (std::fgets(line.data(), line.size(), stat)) {
+        // "cpu " is the aggregate, "cpuN " a processor; other lines are
+        // neither.
+        if (std::strncmp(line.data(), "cpu", 3) != 0) continue;
+        const bool total = line[3] == ' ';
+        if (!total && !std::isdigit(static_cast<unsigned char>(line[3]))) continue;
+        const char *fields = std::strchr(line.data(), ' ');
+        StatTicks t;
+        if (std::sscanf(fields, "%llu %llu %llu %llu %llu %llu %llu %llu", &t.user, &t.nice,
                         &t.system, &t.idle, &t.iowait, &t.irq, &t.softirq, &t.steal) < 4)
-            t = StatTicks{};
-        std::fclose(stat);
+            continue;
+        if (total) {
+            reading.total = t;
+        } else {
+            StatTicks &sum = reading.perProcessor;
+            sum.user += t.user;
+            sum.nice += t.nice;
+            sum.system += t.system;
+            sum.idle += t.idle;
+            sum.iowait += t.iowait;
+            sum.irq += t.irq;
+            sum.softirq += t.softirq;
+            sum.steal += t.steal;
+        }
     }
-    return t;
+    std::fclose(stat);
+    return reading;
 }
 
 struct Times {
@@ -88,20 +121,24 @@ long seconds(unsigned long long ticks) {
     return static_cast<long>(ticks / static_cast<unsigned long long>(sysconf(_SC_CLK_TCK)));
 }
 
-// How each build counts the kernel's ticks. Both take kernel time as
-// everything but user and nice (steal and I/O wait included) and user time
-// as user + nice. Idle differs: ours is idle + I/O wait, since a processor
-// waiting for I/O is idle as the platform counts it; wine's, as it shows,
-// is the idle column alone.
-Times linuxDefinition(const StatTicks &t) {
+// How each build counts the kernel's ticks (wine sums the processors' own
+// lines). Both take kernel time as everything but user and nice (steal and
+// I/O wait included) and user time as user + nice. Idle differs: ours is
+// idle + I/O wait, since a processor waiting for I/O is idle as the platform
+// counts it; wine's, as it shows, is the idle column alone.
+Times counted(const StatTicks &t) {
     return {seconds(t.idle + t.iowait),
             seconds(t.system + t.irq + t.softirq + t.steal + t.idle + t.iowait),
             seconds(t.user + t.nice)};
 }
 
-Times wineDefinition(const StatTicks &t) {
-    Times times = linuxDefinition(t);
-    times.idle = seconds(t.idle);
+Times linuxDefinition(const StatReading &reading) {
+    return counted(reading.total);
+}
+
+Times wineDefinition(const StatReading &reading) {
+    Times times = counted(reading.perProcessor);
+    times.idle = seconds(reading.perProcessor.idle);
     return times;
 }
 
@@ -136,7 +173,7 @@ class SameMachine : public ::testing::Test {
     }
 
     static inline Figures before_, after_, windows_;
-    static inline StatTicks stat_[4];
+    static inline StatReading stat_[4];
     static inline std::string output_;
     static inline int status_ = -1;
 };
