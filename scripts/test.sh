@@ -31,8 +31,23 @@ qz_need "${QZ_BUILD_PACKAGES[@]}" googletest libgtest-dev libbenchmark-dev libuv
     "${QZ_PACKAGE_PACKAGES[@]}" lintian appstream desktop-file-utils man-db groff python3 \
     python3-pyatspi at-spi2-core dbus-daemon dbus-session-bus-common fonts-wine llvm lld clang \
     libclang-rt-14-dev python3-pytest python3-psutil mypy weston xwayland util-linux locales \
-    qemu-system-x86 mmdebstrap autopkgtest gcc-multilib g++-multilib qemu-user
+    qemu-system-x86 mmdebstrap autopkgtest gcc-multilib g++-multilib qemu-user ccache
 qz_need_wine32
+
+# Compiles are kept between runs on the same machine (ccache), as the Debian
+# roots are: a second run compiles only what changed. Not the package builds
+# (what they check is a build from nothing) nor the user's build.
+if [ "$(id -u)" -eq 0 ]; then
+    export CCACHE_DIR=${QZ_CCACHE_DIR:-/var/cache/qztalvex/ccache}
+else
+    export CCACHE_DIR=${QZ_CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/qztalvex-ccache}
+fi
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+launcher=()
+if command -v ccache >/dev/null && mkdir -p "$CCACHE_DIR"; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    ccache --zero-stats >/dev/null
+fi
 
 build=${QZ_BUILD_DIR:-build}
 mkdir -p "$build"
@@ -122,8 +137,8 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/s
 
 # 1. GCC, the whole suite.
 heading "GCC build and the whole suite"
-if check "GCC build" configure_and_build "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBUILD_TESTING=ON -DQZ_WERROR=ON -DQZ_BENCH=ON; then
+if check "GCC build" configure_and_build "$build" -G Ninja "${launcher[@]}" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DQZ_WERROR=ON -DQZ_BENCH=ON; then
     # Three at a time on two cores: many tests spend their time waiting on
     # a server or a program under wine, while the builds among them compute.
     ctest_jobs=3 run_ctest --test-dir "$build"
@@ -141,7 +156,7 @@ linux32() {
         libxcb-xfixes0-dev:i386 qemu-user || return 1
     # GoogleTest compiled for 32 bits, once.
     if [ ! -f "$dir/googletest/lib/libgtest_main.a" ]; then
-        cmake -S /usr/src/googletest -B "$dir/googletest-build" -G Ninja \
+        cmake -S /usr/src/googletest -B "$dir/googletest-build" -G Ninja "${launcher[@]}" \
             --toolchain "$PWD/cmake/toolchain-i686-linux-gnu.cmake" -DCMAKE_BUILD_TYPE=Release \
             -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$dir/googletest" >"$logs/googletest-32.log" 2>&1 &&
             cmake --build "$dir/googletest-build" -j2 >>"$logs/googletest-32.log" 2>&1 &&
@@ -164,7 +179,7 @@ linux32() {
     else
         emulator=(-DCMAKE_CROSSCOMPILING_EMULATOR=)
     fi
-    configure_and_build "$dir/tree" -G Ninja --toolchain "$PWD/cmake/toolchain-i686-linux-gnu.cmake" \
+    configure_and_build "$dir/tree" -G Ninja "${launcher[@]}" --toolchain "$PWD/cmake/toolchain-i686-linux-gnu.cmake" \
         "${emulator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_WERROR=ON -DBUILD_TESTING=ON \
         -DQZ_LIBRARY_ONLY=ON -DQZ_TEST_SET=buildd -DCMAKE_PREFIX_PATH="$dir/googletest" \
         -DQZ_COMPARE_FIGURES="$wide/bin/qz_print_figures" || return 1
@@ -185,7 +200,7 @@ clang_build=$build-clang
 if ! command -v clang++ >/dev/null; then
     skip_phase "clang++ is not installed"
 elif CC=clang CXX=clang++ check "clang build" configure_and_build "$clang_build" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DQZ_WERROR=ON -DQZ_BENCH=ON \
+    "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DQZ_WERROR=ON -DQZ_BENCH=ON \
     -DQZ_SANITIZE=address,undefined -DQZ_FUZZ=ON -DQZ_FUZZ_SECONDS="${QZ_FUZZ_SECONDS:-10}"; then
     # The Windows builds and what users install gain nothing from sanitizers,
     # nor does the cgroup v2 guest, which runs the same probe again.
@@ -197,7 +212,7 @@ phase_done
 heading "GCC with ThreadSanitizer: the threaded tests"
 thread_build=$build-thread
 threaded=(cgroup_test hardening_test live_x_test registry_test)
-if check "ThreadSanitizer build" configure_and_build "$thread_build" -G Ninja \
+if check "ThreadSanitizer build" configure_and_build "$thread_build" -G Ninja "${launcher[@]}" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DQZ_WERROR=ON \
     -DQZ_SANITIZE=thread --build --target "${threaded[@]}"; then
     # Resources.NothingGrowsOverManyCalls runs a single thread for a minute:
@@ -233,5 +248,9 @@ user_build() {
 check "Release build from a read-only tree" user_build
 phase_done
 
+if [ ${#launcher[@]} -gt 0 ]; then
+    printf '\ncompile cache (%s): %s\n' "$CCACHE_DIR" \
+        "$(ccache --show-stats | grep -E '^ *(Hits|Misses):' | tr -s ' ' | paste -sd';')"
+fi
 printf '\n%d passed, %d failed, %d skipped\n' "$passed" "$failed" "$skipped"
 [ "$failed" -eq 0 ]

@@ -20,7 +20,8 @@ foreach(arch ${QZ_WINDOWS_ARCHES})
   add_test(NAME windows.build.${arch} COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}
     -DBINARY=${QZ_WIN_BUILD}/${arch} -DGENERATOR=${CMAKE_GENERATOR}
     -DTOOLCHAIN=${PROJECT_SOURCE_DIR}/cmake/toolchain-${arch}-w64-mingw32.cmake
-    -DPROGRAMS=ON -DWERROR=${QZ_WERROR} -P ${QZ_WIN_TESTS}/cross_build.cmake)
+    -DPROGRAMS=ON -DWERROR=${QZ_WERROR} -DLAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}
+    -P ${QZ_WIN_TESTS}/cross_build.cmake)
   set_tests_properties(windows.build.${arch} PROPERTIES
     FIXTURES_SETUP "qz_windows;qz_windows_${arch}" TIMEOUT 900)
 

@@ -1,18 +1,24 @@
 # Configures and builds one Windows build tree with the mingw-w64 cross
 # toolchain; run by the Linux build's tests.
 #   cmake -DSOURCE=... -DBINARY=... -DTOOLCHAIN=... -DGENERATOR=... [-DPROGRAMS=ON] [-DWERROR=ON]
-#         -P cross_build.cmake
+#         [-DLAUNCHER=ccache] -P cross_build.cmake
+# LAUNCHER runs every compile (the Linux build's own compiler launcher).
 if(NOT PROGRAMS)
   set(PROGRAMS OFF)
 endif()
 if(NOT WERROR)
   set(WERROR OFF)
 endif()
+set(QZ_LAUNCHER "")
+if(LAUNCHER)
+  set(QZ_LAUNCHER -DCMAKE_C_COMPILER_LAUNCHER=${LAUNCHER} -DCMAKE_CXX_COMPILER_LAUNCHER=${LAUNCHER})
+endif()
 # Configured every time (a second or so once the tree exists), so a tree
 # left half-configured by an interrupted run mends itself.
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BINARY} -G ${GENERATOR}
   --toolchain ${TOOLCHAIN} --no-warn-unused-cli -DCMAKE_BUILD_TYPE=RelWithDebInfo
   -DBUILD_TESTING=OFF -DQZ_LIBRARY_ONLY=OFF -DQZ_WERROR=${WERROR} -DQZ_WINE_TEST_PROGRAMS=${PROGRAMS}
+  ${QZ_LAUNCHER}
   COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY} COMMAND_ERROR_IS_FATAL ANY)
 # The package a user downloads: made as the README says, and holding what it
