@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the source and binary packages twice at once with scripts/package.sh,
 # the second from a copy of the tree in another directory, with other file
-# times, read-only and as an unprivileged user (nobody, when run as root);
-# both without the build's tests (nocheck), which the build without the
-# window runs: the two sets of .debs must be byte for byte the same. Then checks them as a Debian packager would: what each holds
+# times, read-only, as an unprivileged user (nobody, when run as root) and
+# without the build's tests (nocheck): the two sets of .debs must be byte for
+# byte the same. Then checks them as a Debian packager would: what each holds
 # and where, stripped binaries with their debug symbols apart, the library's
 # control files, the manual pages, the desktop files, and lintian's verdict on
 # the .changes and the .dsc (any error or warning fails). The first build's
@@ -23,7 +23,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # neither asks apt while the other does.
 source "$source_dir/scripts/deps.sh"
 qz_need "${QZ_BUILD_PACKAGES[@]}" "${QZ_PACKAGE_PACKAGES[@]}"
-DEB_BUILD_OPTIONS=nocheck bash "$source_dir/scripts/package.sh" "$work/debs" >"$work/log" 2>&1 &
+bash "$source_dir/scripts/package.sh" "$work/debs" >"$work/log" 2>&1 &
 first=$!
 
 # The second build: its own copy of the tree, every file a day younger.
