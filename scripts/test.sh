@@ -204,9 +204,7 @@ elif CC=clang CXX=clang++ check "clang build" configure_and_build "$clang_build"
     -DQZ_SANITIZE=address,undefined -DQZ_FUZZ=ON -DQZ_FUZZ_SECONDS="${QZ_FUZZ_SECONDS:-10}"; then
     # The Windows builds and what users install gain nothing from sanitizers,
     # nor does the cgroup v2 guest, which runs the same probe again.
-    # Three at a time, as in the first phase: the window tests wait on
-    # their servers while the fuzzers compute.
-    ctest_jobs=3 run_ctest --test-dir "$clang_build" -E '^windows\.' -LE '^(install|vm)$'
+    run_ctest --test-dir "$clang_build" -E '^windows\.' -LE '^(install|vm)$'
 fi
 phase_done
 
@@ -219,9 +217,7 @@ if check "ThreadSanitizer build" configure_and_build "$thread_build" -G Ninja "$
     -DQZ_SANITIZE=thread --build --target "${threaded[@]}"; then
     # Resources.NothingGrowsOverManyCalls runs a single thread for a minute:
     # nothing for this sanitizer to find (the two phases before run it).
-    # Three at a time: the other tests wait on their servers beside the
-    # eight threads of the longest.
-    ctest_jobs=3 run_ctest --test-dir "$thread_build" -L '^threads$' -E '^Resources\.'
+    run_ctest --test-dir "$thread_build" -L '^threads$' -E '^Resources\.'
 fi
 phase_done
 
